@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every system and npm package that building, running and testing Lumara needs.
+# Safe to run again: apt-get and npm skip what is already in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+APT_PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang-format git ca-certificates xz-utils
+  # host libraries
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libbrotli-dev brotli libicu-dev
+  libcurl4-openssl-dev libsodium-dev libsecret-1-dev libnotify-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools notification-daemon trayer
+  x11-utils xdotool imagemagick minisign
+  # media generation and page tests
+  sox libsox-fmt-mp3 lame chromium nodejs npm
+  # hadith data source
+  monajat-data
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Node packages (page tests, data sources of the resource databases), pinned by package-lock.json.
+if [ -f package.json ]; then
+  npm ci --no-audit --no-fund
+fi
