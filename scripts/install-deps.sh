@@ -19,10 +19,13 @@ APT_PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools notification-daemon trayer
   x11-utils xdotool imagemagick minisign
   # media generation and page tests
-  sox libsox-fmt-mp3 lame chromium nodejs npm
+  sox libsox-fmt-mp3 lame chromium
   # hadith data source
   monajat-data
 )
+
+# The machine image ships Node.js with npm; take Debian's only where none is present.
+command -v npm >/dev/null 2>&1 || APT_PACKAGES+=(nodejs npm)
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
