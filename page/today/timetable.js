@@ -178,7 +178,9 @@ function renderTimings(t, date) {
   var tl = document.getElementById('timeline');
   if (tl) {
     tl.innerHTML = items.map(function (it, idx) {
-      var cls = 'pcell' + (!over && idx < next ? ' done' : '') + (idx === next ? ' now' : '');
+      // Past prayers are done; once the day is over that is every one but tomorrow's Fajr.
+      var done = over ? idx !== next : idx < next;
+      var cls = 'pcell' + (done ? ' done' : '') + (idx === next ? ' now' : '');
       return '<div class="' + cls + '" data-prayer="' + esc(it.name) + '">' +
         '<div class="p-ar" lang="ar" dir="rtl">' + esc(it.ar) + '</div>' +
         '<div class="p-en">' + esc(it.name) + '</div>' +
