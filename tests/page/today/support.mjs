@@ -29,6 +29,11 @@ export function wavClip(seconds = 0.25, rate = 8000) {
   return buf;
 }
 const CLIP = wavClip();
+const LONG_CLIP = wavClip(2);
+// Adhan recordings get a longer clip, so that a test can see the adhan while it plays.
+function clipFor(url) {
+  return /azan/.test(url) ? LONG_CLIP : CLIP;
+}
 
 export async function launch() {
   return chromium.launch({
@@ -100,7 +105,7 @@ async function routeAll(context, opts, requests) {
       }
       if (url.pathname.endsWith('.mp3')) {
         if ((opts.failAudio || []).some((re) => new RegExp(re).test(url.href))) return route.fulfill({ status: 404, body: '' });
-        return route.fulfill({ status: 200, contentType: 'audio/wav', body: CLIP });
+        return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href) });
       }
       const file = path.join(ROOT, 'prototype', url.pathname);
       if (fs.existsSync(file)) return route.fulfill({ status: 200, path: file });
@@ -114,7 +119,7 @@ async function routeAll(context, opts, requests) {
     if (url.hostname === 'api.aladhan.com') return answer(opts.timings, () => route.abort('failed'));
     if (url.pathname.endsWith('.mp3')) {
       if ((opts.failAudio || []).some((re) => new RegExp(re).test(url.href))) return route.abort('failed');
-      return route.fulfill({ status: 200, contentType: 'audio/wav', body: CLIP });
+      return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href) });
     }
     return route.abort('blockedbyclient');
   });
@@ -149,7 +154,7 @@ export async function openPage(browser, opts = {}) {
   page.on('pageerror', (e) => errors.push(e));
   if (opts.time !== undefined) {
     const t0 = new Date(opts.time).getTime();
-    await page.clock.install({ time: t0 - 1 });
+    await page.clock.install({ time: t0 - 60000 });
     await page.clock.pauseAt(t0);
   }
   await page.goto(PAGE_URL);
