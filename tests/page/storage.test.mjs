@@ -16,8 +16,9 @@ const LOCAL_ONLY = [
 ];
 
 const kvSets = (page) => page.evaluate(() => __calls.filter((c) => c.cmd === 'kv_set').map((c) => c.args));
+// After kv_all was sent, a page timer queued behind the stub's answer runs once the restore is done.
 const settled = (page) => until(page, () => window.__calls && __calls.some((c) => c.cmd === 'kv_all'))
-  .then(() => page.waitForTimeout(50));
+  .then(() => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 20))));
 
 describe('storage keys and mirroring', () => {
   let h;
@@ -245,10 +246,15 @@ describe('readiness probes', () => {
   }
 
   it('keeps the flags false until the answer arrives', async () => {
-    const { page, close } = await h.open({ bridge: 'stub', answers: { quran_ready: { ok: true }, hadith_ready: { ok: true } }, delays: { quran_ready: 400, hadith_ready: 400 } });
+    const { page, close } = await h.open({ bridge: 'stub', answers: { quran_ready: { ok: true, hold: true }, hadith_ready: { ok: true, hold: true } } });
     try {
+      await page.waitForTimeout(100);
       assert.deepEqual(await page.evaluate(() => [QURAN_LOCAL, HADITH_LOCAL]), [false, false]);
-      await until(page, () => QURAN_LOCAL && HADITH_LOCAL);
+      await page.evaluate(() => __release('hadith_ready'));
+      await until(page, () => HADITH_LOCAL);
+      assert.equal(await page.evaluate(() => QURAN_LOCAL), false);
+      await page.evaluate(() => __release('quran_ready'));
+      await until(page, () => QURAN_LOCAL);
     } finally { await close(); }
   });
 });

@@ -39,6 +39,8 @@ function stubBridge(cfg) {
   const calls = [];
   const listeners = {};
   const kv = cfg.kv ? new Map(Object.entries(cfg.kv)) : null;
+  const held = {};
+  window.__release = (cmd) => (held[cmd] || []).splice(0).forEach((answer) => answer());
   window.__calls = calls;
   window.__notifications = [];
   window.__kvTable = () => (kv ? Object.fromEntries(kv) : null);
@@ -54,6 +56,12 @@ function stubBridge(cfg) {
         calls.push({ cmd, args: args === undefined ? null : JSON.parse(JSON.stringify(args)) });
         const a = answer(cmd, args ?? {});
         if (a.pending) return new Promise(() => {});
+        if (a.hold) {
+          // Answered when the test calls __release(cmd).
+          return new Promise((resolve, reject) => {
+            (held[cmd] ||= []).push(() => ('err' in a ? reject(a.err) : resolve(a.ok)));
+          });
+        }
         const delay = cfg.delays[cmd] ?? 0;
         return new Promise((resolve, reject) => {
           setTimeout(() => ('err' in a ? reject(a.err) : resolve(a.ok)), delay);
@@ -128,7 +136,8 @@ export class Harness {
   }
 
   // Opens the page in a fresh context (its own empty storage).
-  //   bridge: 'none' | 'stub' | 'host'; answers/delays/kv/members/listenFails: the stub's script;
+  //   bridge: 'none' | 'stub' | 'host'; answers/delays/kv/members/listenFails: the stub's script (an
+  //   answer {ok|err, hold: true} waits for __release(cmd) in the page; {pending: true} never comes);
   //   host: a HostProcess for bridge 'host'; storage/session: storage items set before the load;
   //   viewport, userAgent; instrument: script text run inside the page's script just before start-up;
   //   offline: 'abort' (default, external requests fail at once) or 'hang' (they never answer);
