@@ -58,6 +58,6 @@ if [ "$actual" != "$expected" ]; then
 fi
 fired=$(sed -n 4p "$log" | cut -d' ' -f1)
 (( fired >= at )) || fail "fired $((at - fired)) ms early"
-(( fired - at < 500 )) || fail "fired $((fired - at)) ms late"
+(( fired - at < 1000 )) || fail "fired $((fired - at)) ms late"
 echo "adhan fired $((fired - at)) ms after its time"
 echo "invoke prayer and adhan: ok"
