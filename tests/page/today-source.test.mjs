@@ -2,7 +2,7 @@
 // user's own entries; and how replies are checked and shown.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, at, times, cityJson, until } from './support.mjs';
+import { launch, openPage, at, times, cityJson, until } from './today/support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });

@@ -2,7 +2,7 @@
 // modes, the gates, stopping the adhan, the du'a overlay and the start-up recitation.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, at, times, cityJson, until, spyOn } from './support.mjs';
+import { launch, openPage, at, times, cityJson, until, spyOn } from './today/support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
