@@ -57,6 +57,32 @@ function bridgeScript(cfg) {
     if (refuse) return Promise.reject(new DOMException('play() refused', 'NotAllowedError'));
     return realPlay.call(this);
   };
+  // The qibla screen's great-circle distance, for pages built before that screen has it (the page's
+  // own declaration replaces this one).
+  window.haversineMi = function (lat1, lon1, lat2, lon2) {
+    const r = (d) => (d * Math.PI) / 180;
+    const a = Math.sin(r(lat2 - lat1) / 2) ** 2 + Math.cos(r(lat1)) * Math.cos(r(lat2)) * Math.sin(r(lon2 - lon1) / 2) ** 2;
+    return 3958.8 * 2 * Math.atan2(Math.sqrt(a), Math.sqrt(1 - a));
+  };
+  window.__fireEvent = (name, payload) => (window.__listeners[name] || []).forEach((fn) => fn({ event: name, payload }));
+  if (cfg.host) {
+    // Real-host mode: every command goes to a lumara-invoke process through a binding.
+    window.__SHELL__ = {
+      core: {
+        invoke(cmd, args) {
+          window.__calls.push({ cmd, args: JSON.parse(JSON.stringify(args === undefined ? null : args)) });
+          return window.__lumaraInvoke(cmd, args ?? {}).then((r) => ('err' in r ? Promise.reject(r.err) : r.ok));
+        },
+      },
+      event: { listen(name, fn) { (window.__listeners[name] = window.__listeners[name] || []).push(fn); return Promise.resolve(() => {}); } },
+      notification: {
+        sendNotification(n) { window.__notes.push(n); },
+        isPermissionGranted() { return Promise.resolve(true); },
+        requestPermission() { return Promise.resolve('granted'); },
+      },
+    };
+    return;
+  }
   if (!cfg.shell) return;
   window.__SHELL__ = {
     core: {
@@ -141,7 +167,8 @@ export async function openPage(browser, opts = {}) {
   });
   const requests = [];
   await routeAll(context, opts, requests);
-  await context.addInitScript(bridgeScript, { shell: !!opts.shell, answers: opts.answers || {}, refusePlay: opts.refusePlay || [] });
+  if (opts.host) await context.exposeBinding('__lumaraInvoke', (_src, cmd, args) => opts.host.invoke(cmd, args));
+  await context.addInitScript(bridgeScript, { shell: !!opts.shell, host: !!opts.host, answers: opts.answers || {}, refusePlay: opts.refusePlay || [] });
   const seed = { storage: opts.storage || {}, session: opts.session || {} };
   await context.addInitScript((s) => {
     if (sessionStorage.getItem('__seeded')) return;
@@ -157,12 +184,13 @@ export async function openPage(browser, opts = {}) {
     await page.clock.install({ time: t0 - 60000 });
     await page.clock.pauseAt(t0);
   }
+  if (opts.host) opts.host.attach(page);
   await page.goto(PAGE_URL);
   const h = {
     context, page, requests, errors,
     calls: (cmd) => page.evaluate((c) => window.__calls.filter((x) => !c || x.cmd === c), cmd || null),
     clearCalls: () => page.evaluate(() => { window.__calls.length = 0; }),
-    emit: (name, payload) => page.evaluate(([n, p]) => (window.__listeners[n] || []).forEach((fn) => fn({ event: n, payload: p })), [name, payload]),
+    emit: (name, payload) => page.evaluate(([n, p]) => window.__fireEvent(n, p), [name, payload]),
     notes: () => page.evaluate(() => window.__notes),
     plays: () => page.evaluate(() => window.__plays),
     // Lets pending replies and promise continuations land (real time; the page's clock stays put).
