@@ -71,6 +71,22 @@ describe('page with the real host', { skip }, () => {
     } finally { await second.close(); }
   });
 
+  it('passes the host\'s "adhan-fire" to the page\'s alert routine', async () => {
+    const { page, close } = await h.open({
+      bridge: 'host', host,
+      instrument: 'window.__fired = []; window.fireAzan = function (isTest) { __fired.push(isTest); };',
+    });
+    try {
+      await until(page, () => window.__calls.some((c) => c.listen === 'adhan-fire'));
+      const answer = await page.evaluate(() => qInvoke('reschedule_adhans', { slots: [{ label: 'Asr', at_ms: Date.now() + 1200 }] }));
+      assert.equal(answer, null);
+      await until(page, () => window.__fired.length === 1, undefined, 8000);
+      assert.deepEqual(await page.evaluate(() => window.__fired), [false]);
+      assert.ok(host.events.some((e) => e.event === 'adhan-fire' && e.payload === 'Asr'));
+      assert.ok(host.notifications.some((n) => n.title === 'Lumara · Adhān'));
+    } finally { await close(); }
+  });
+
   it('restores nothing and starts when the host has no kv store', async () => {
     const broken = await HostProcess.start({ bin: BIN, resources: resourcesDir(), data: '/proc/lumara-no-such-dir' });
     try {

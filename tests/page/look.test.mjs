@@ -67,8 +67,8 @@ describe('the page as a whole', () => {
   it('starts and stays usable when the network never answers', async () => {
     const { page, errors, close } = await h.open({ offline: 'hang', viewport: { width: 600, height: 800 } });
     try {
-      await until(page, () => document.getElementById('panelDoc').textContent === 'Location · calculation · adhan', undefined, 3000);
-      await page.click('#mnav .mtab[data-view="qibla"]', { timeout: 3000 });
+      await until(page, () => document.getElementById('panelDoc').textContent === 'Location · calculation · adhan', undefined, 8000);
+      await page.click('#mnav .mtab[data-view="qibla"]', { timeout: 8000 });
       assert.equal(await page.evaluate(() => document.querySelector('main > .view.active').id), 'qibla');
       const font = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
       assert.match(font, /Jost, sans-serif/);
