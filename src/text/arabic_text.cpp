@@ -58,6 +58,22 @@ std::string normalize_arabic(std::string_view text) {
   return out;
 }
 
+std::string strip_arabic_marks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const int c = decode_utf8(text, pos);
+    if (c < 0) {
+      append_utf8(out, kReplacement);
+      continue;
+    }
+    const auto code_point = static_cast<char32_t>(c);
+    if (is_dropped_mark(code_point)) continue;
+    append_utf8(out, code_point == 0x0671 ? char32_t{0x0627} : code_point);
+  }
+  return out;
+}
+
 std::optional<std::string_view> next_arabic_term(ArabicTermCursor& cursor) {
   std::string_view text = cursor.rest;
   std::size_t pos = 0;

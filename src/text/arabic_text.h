@@ -17,6 +17,10 @@ inline constexpr std::size_t kMaxSearchTerms = 8;
 // UTF-8 comes out as U+FFFD, so the result is always valid UTF-8.
 std::string normalize_arabic(std::string_view text);
 
+// Removes only the marks that `normalize_arabic` drops and writes alef wasla as alef, keeping
+// every other letter as spelled. The resource builder indexes Uthmani verse text this way.
+std::string strip_arabic_marks(std::string_view text);
+
 // Position in a normalised text from which `next_arabic_term` takes the next piece.
 struct ArabicTermCursor {
   std::string_view rest;

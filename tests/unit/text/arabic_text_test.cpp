@@ -113,6 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"InvalidUtf8Separates", "قال\xC0\xAFنعم", "قال* OR نعم*"}),
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
+TEST(StripArabicMarksTest, DropsMarksButKeepsLetterSpellings) {
+  EXPECT_EQ(strip_arabic_marks("ٱلرَّحْمَـٰنِ"), "الرحمن");
+  EXPECT_EQ(strip_arabic_marks("ذَٰلِكَ ٱلْكِتَـٰبُ لَا رَيْبَ ۛ فِيهِ"), "ذلك الكتب لا ريب  فيه");
+  EXPECT_EQ(strip_arabic_marks("أَنْعَمْتَ عَلَيْهِمْ رَحْمَةً"), "أنعمت عليهم رحمة");
+  EXPECT_EQ(strip_arabic_marks("\xFF"), "\uFFFD");
+}
+
 TEST(ArabicTermTest, IteratorStopsAndStaysStopped) {
   const std::string text = "قال نعم";
   ArabicTermCursor cursor{text};
