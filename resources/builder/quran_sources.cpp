@@ -83,8 +83,9 @@ std::expected<std::vector<std::string>, std::string> read_quran_json_translation
   auto parsed = parse_json(text, "quran-json translation");
   if (!parsed) return std::unexpected(parsed.error());
   const json& root = *parsed;
-  if (!root.is_array() || root.size() != static_cast<std::size_t>(kQuranSurahCount)) {
-    return std::unexpected(std::string("quran-json translation: expected 114 surahs"));
+  const std::size_t surahs = verses.empty() ? 0 : static_cast<std::size_t>(verses.back().surah);
+  if (!root.is_array() || root.size() != surahs) {
+    return std::unexpected(concat("quran-json translation: expected ", surahs, " surahs"));
   }
   std::vector<std::string> out;
   out.reserve(verses.size());
