@@ -19,7 +19,9 @@ inline void make_db(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
   char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  // One transaction: fixtures of a hundred rows would otherwise sync the disk a hundred times.
+  const std::string batch = "BEGIN;" + sql + ";COMMIT;";
+  const int rc = sqlite3_exec(db, batch.c_str(), nullptr, nullptr, &error);
   const std::string message = error != nullptr ? error : "";
   sqlite3_free(error);
   sqlite3_close(db);
