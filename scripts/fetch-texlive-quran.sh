@@ -10,6 +10,8 @@ VERSION=2022.20230122-1
 SHA256=f19fc0968f7a72482a974de53d655a9de529a0402cf0f37a79a1f8191647f5f2
 DEST=.cache/texlive-lang-arabic
 WANTED="$DEST/quran/qurantext-en.translation.def"
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 if [ -f "$WANTED" ] && [ "$(cat "$DEST/VERSION" 2>/dev/null)" = "$VERSION" ]; then
   exit 0
@@ -22,7 +24,7 @@ chown _apt "$work" 2>/dev/null || true  # lets apt download without its unsandbo
 
 if ! (cd "$work" && apt-get download "$PACKAGE=$VERSION"); then
   # The package lists may be missing on a fresh machine.
-  apt-get update
+  $SUDO apt-get update
   (cd "$work" && apt-get download "$PACKAGE=$VERSION")
 fi
 
