@@ -1,0 +1,19 @@
+// The application handle: what a command body, a handler or a timer thread needs of the running
+// program. A plain copyable value; everything it points to lives until the process ends.
+#pragma once
+
+namespace lumara {
+
+class Shell;
+class TaskPool;
+struct SharedStates;
+struct AppContext;
+
+struct App {
+  Shell* shell = nullptr;
+  SharedStates* states = nullptr;
+  TaskPool* tasks = nullptr;
+  const AppContext* context = nullptr;
+};
+
+}  // namespace lumara

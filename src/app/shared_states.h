@@ -1,0 +1,76 @@
+// The five application-wide states that command bodies and timer threads share.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/sqlite.h"
+
+namespace lumara {
+
+inline constexpr std::string_view kPoisonedLock = "poisoned lock: another task failed inside";
+
+// A lock around a connection that may be absent. A body that fails unexpectedly (throws) while
+// holding the lock poisons it for the rest of the run.
+struct DbHolder {
+  explicit DbHolder(SqliteDb connection = {}) : conn(std::move(connection)) {}
+  DbHolder(const DbHolder&) = delete;
+  DbHolder& operator=(const DbHolder&) = delete;
+
+  std::mutex mutex;
+  bool poisoned = false;  // guarded by mutex
+  SqliteDb conn;          // set once at setup, never replaced
+};
+
+// Three distinct types of the same shape: commands are handed their own holder by type.
+struct QuranDb : DbHolder {
+  using DbHolder::DbHolder;
+};
+struct HadithDb : DbHolder {
+  using DbHolder::DbHolder;
+};
+struct SearchDb : DbHolder {
+  using DbHolder::DbHolder;
+};
+
+// Generation of the adhan schedule; each reschedule retires every older timer.
+struct AdhanGen {
+  std::atomic<std::uint64_t> value{0};
+};
+
+// Whether closing the window hides it to the tray instead of ending the program.
+struct CloseToTray {
+  std::atomic<bool> value{true};
+};
+
+struct SharedStates {
+  QuranDb quran;
+  AdhanGen adhan_gen;
+  HadithDb hadith;
+  SearchDb search;
+  CloseToTray close_to_tray;
+};
+
+// The frame every database command runs in: take the lock, refuse a poisoned lock, refuse an
+// absent connection with `unavailable`, then run `body` with the connection. An exception that
+// escapes `body` poisons the lock and travels on to the dispatcher.
+template <class Body>
+auto with_db(DbHolder& holder, std::string_view unavailable, Body&& body)
+    -> decltype(body(static_cast<sqlite3*>(nullptr))) {
+  std::lock_guard<std::mutex> lock(holder.mutex);
+  if (holder.poisoned) return std::unexpected(std::string(kPoisonedLock));
+  if (!holder.conn) return std::unexpected(std::string(unavailable));
+  try {
+    return body(holder.conn.get());
+  } catch (...) {
+    holder.poisoned = true;
+    throw;
+  }
+}
+
+}  // namespace lumara

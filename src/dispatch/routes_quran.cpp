@@ -1,0 +1,7 @@
+#include "dispatch/routes.h"
+
+namespace lumara {
+
+void add_quran_routes(RouteTable& /*table*/) {}
+
+}  // namespace lumara
