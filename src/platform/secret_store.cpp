@@ -54,21 +54,48 @@ CredentialError store_error(const GError* error, std::string_view what) {
   return {CredentialErrorKind::Store, text};
 }
 
-// Runs `operation` on a thread of its own and waits at most kCredentialStoreTimeout. On time-out
-// the operation is cancelled (which also dismisses any unlock prompt) and left to finish alone.
+// Whether an item of the entry exists but sits in a locked collection: clearing skips such items
+// without a word, which must not pass for "nothing stored".
+std::expected<bool, CredentialError> has_locked_item(const CredentialEntry& entry) {
+  GError* raw = nullptr;
+  std::unique_ptr<SecretService, GObjectUnref> service(
+      secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+  ErrorPtr error(raw);
+  if (!service) return std::unexpected(store_error(error.get(), "removing the secret"));
+  std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> attributes(
+      secret_attributes_build(&kSchema, "service", entry.service.c_str(), "account",
+                              entry.account.c_str(), nullptr),
+      g_hash_table_unref);
+  raw = nullptr;
+  GList* items = secret_service_search_sync(service.get(), &kSchema, attributes.get(),
+                                            SECRET_SEARCH_ALL, nullptr, &raw);
+  error.reset(raw);
+  if (error) return std::unexpected(store_error(error.get(), "removing the secret"));
+  bool locked = false;
+  for (GList* item = items; item != nullptr; item = item->next) {
+    locked = locked || secret_item_get_locked(SECRET_ITEM(item->data));
+  }
+  g_list_free_full(items, g_object_unref);
+  return locked;
+}
+
+// Runs `operation` on a thread of its own and waits at most kCredentialStoreTimeout. A locked
+// keyring answers with an unlock prompt that waits for the user; past the bound the caller gets
+// a failure at once while the prompt stays up, so the user can still unlock the keyring and try
+// again. The call is not cancelled: cancelling dismisses the prompt, which takes the keyring
+// daemon down (gnome-keyring 42) and with it every other program's secrets.
 template <class T>
-std::expected<T, CredentialError> bounded(
-    std::string_view what, std::function<std::expected<T, CredentialError>(GCancellable*)> op) {
+std::expected<T, CredentialError> bounded(std::string_view what,
+                                          std::function<std::expected<T, CredentialError>()> op) {
   struct Pending {
     std::mutex mutex;
     std::condition_variable finished;
     std::optional<std::expected<T, CredentialError>> result;
-    std::unique_ptr<GCancellable, GObjectUnref> cancellable{g_cancellable_new()};
   };
   auto pending = std::make_shared<Pending>();
   try {
     std::thread([pending, op = std::move(op)] {
-      auto result = op(pending->cancellable.get());
+      auto result = op();
       const std::lock_guard lock(pending->mutex);
       pending->result = std::move(result);
       pending->finished.notify_all();
@@ -81,12 +108,11 @@ std::expected<T, CredentialError> bounded(
   std::unique_lock lock(pending->mutex);
   if (!pending->finished.wait_for(lock, kCredentialStoreTimeout,
                                   [&] { return pending->result.has_value(); })) {
-    g_cancellable_cancel(pending->cancellable.get());
     return std::unexpected(CredentialError{
         CredentialErrorKind::Store,
         "Credential store error while " + std::string(what) + ": no answer within " +
             std::to_string(kCredentialStoreTimeout.count()) +
-            " seconds (the keyring may be locked; unlock it and try again)"});
+            " seconds (the keyring may be locked: unlock it, then try again)"});
   }
   return std::move(*pending->result);
 }
@@ -104,10 +130,9 @@ std::expected<CredentialEntry, CredentialError> open_credential_entry(std::strin
 
 std::expected<std::string, CredentialError> read_credential(const CredentialEntry& entry) {
   return bounded<std::string>(
-      "reading the secret",
-      [entry](GCancellable* cancel) -> std::expected<std::string, CredentialError> {
+      "reading the secret", [entry]() -> std::expected<std::string, CredentialError> {
         GError* raw = nullptr;
-        SecretValuePtr value(secret_password_lookup_binary_sync(&kSchema, cancel, &raw, "service",
+        SecretValuePtr value(secret_password_lookup_binary_sync(&kSchema, nullptr, &raw, "service",
                                                                 entry.service.c_str(), "account",
                                                                 entry.account.c_str(), nullptr));
         const ErrorPtr error(raw);
@@ -132,11 +157,10 @@ std::expected<void, CredentialError> write_credential(const CredentialEntry& ent
       secret_value_unref);
   const std::string label = "Lumara (" + entry.account + ")";
   return bounded<void>(
-      "storing the secret",
-      [entry, value, label](GCancellable* cancel) -> std::expected<void, CredentialError> {
+      "storing the secret", [entry, value, label]() -> std::expected<void, CredentialError> {
         GError* raw = nullptr;
         const gboolean stored = secret_password_store_binary_sync(
-            &kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), cancel, &raw,
+            &kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &raw,
             "service", entry.service.c_str(), "account", entry.account.c_str(), nullptr);
         const ErrorPtr error(raw);
         if (!stored || error)
@@ -146,18 +170,24 @@ std::expected<void, CredentialError> write_credential(const CredentialEntry& ent
 }
 
 std::expected<void, CredentialError> delete_credential(const CredentialEntry& entry) {
-  return bounded<void>(
-      "removing the secret", [entry](GCancellable* cancel) -> std::expected<void, CredentialError> {
-        GError* raw = nullptr;
-        const gboolean removed =
-            secret_password_clear_sync(&kSchema, cancel, &raw, "service", entry.service.c_str(),
-                                       "account", entry.account.c_str(), nullptr);
-        const ErrorPtr error(raw);
-        if (error) return std::unexpected(store_error(error.get(), "removing the secret"));
-        if (!removed)
-          return std::unexpected(CredentialError{CredentialErrorKind::NoEntry, kNoEntryText});
-        return {};
-      });
+  return bounded<void>("removing the secret", [entry]() -> std::expected<void, CredentialError> {
+    GError* raw = nullptr;
+    const gboolean removed =
+        secret_password_clear_sync(&kSchema, nullptr, &raw, "service", entry.service.c_str(),
+                                   "account", entry.account.c_str(), nullptr);
+    const ErrorPtr error(raw);
+    if (error) return std::unexpected(store_error(error.get(), "removing the secret"));
+    if (removed) return {};
+    const auto locked = has_locked_item(entry);
+    if (!locked) return std::unexpected(locked.error());
+    if (*locked) {
+      return std::unexpected(CredentialError{
+          CredentialErrorKind::Store,
+          "Credential store error while removing the secret: the keyring is locked; unlock "
+          "it and try again"});
+    }
+    return std::unexpected(CredentialError{CredentialErrorKind::NoEntry, kNoEntryText});
+  });
 }
 
 std::string format_credential_error(const CredentialError& error) {

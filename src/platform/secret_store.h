@@ -25,8 +25,8 @@ struct CredentialEntry {
   std::string account;
 };
 
-// How long one store call may take before it is cancelled and reported as a failure.
-inline constexpr std::chrono::seconds kCredentialStoreTimeout{5};
+// How long a caller waits for one store call before it is reported as a failure.
+inline constexpr std::chrono::seconds kCredentialStoreTimeout{3};
 
 // Names an entry; the store itself is not contacted.
 std::expected<CredentialEntry, CredentialError> open_credential_entry(std::string_view service,
