@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "json_read.h"
 #include "unicode_text.h"
 
 namespace lumara::dorar {
@@ -160,12 +161,9 @@ std::vector<ParsedHadith> collect_hadith_blocks(std::string_view fragment) {
 }
 
 std::expected<std::vector<ParsedHadith>, std::string> parse_dorar_response(std::string_view reply) {
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(reply);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string(e.what()));
-  }
+  auto parsed = read_json(reply);
+  if (!parsed) return std::unexpected(parsed.error());
+  const nlohmann::json& document = *parsed;
   // A missing member, or one of another kind, reads as null: no results.
   const nlohmann::json* result = nullptr;
   if (document.is_object()) {

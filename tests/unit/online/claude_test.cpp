@@ -110,8 +110,10 @@ TEST(Claude, ProviderErrorsWithAJsonBodyAreAnswers) {
 }
 
 TEST(Claude, ReplyThatIsNotJsonIsTheClientsDecodeError) {
+  // Nesting too deep to write back to the page counts as undecodable too.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   for (const std::string& body :
-       {std::string("<html><body>502 Bad Gateway</body></html>"), std::string("")}) {
+       {std::string("<html><body>502 Bad Gateway</body></html>"), std::string(""), deep}) {
     LoopbackHttpServer server(
         [&](const RecordedRequest&) { return CannedReply(502, "text/html", body); });
     OnlineApp t(server.base_url());

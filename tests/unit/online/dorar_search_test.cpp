@@ -110,6 +110,16 @@ TEST(DorarSearch, ReplyThatIsNotJsonIsTheParsersError) {
   }
 }
 
+TEST(DorarSearch, DeeplyNestedReplyIsRefusedNotFollowed) {
+  const std::string deep =
+      R"({"ahadith":)" + std::string(200000, '[') + std::string(200000, ']') + "}";
+  LoopbackHttpServer server(
+      [&](const RecordedRequest&) { return CannedReply(200, "application/json", deep); });
+  const auto answer = dorar_search("x", server.base_url());
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "JSON nested deeper than 128 levels");
+}
+
 TEST(DorarSearch, JsonWithoutAResultTextIsAnEmptyAnswer) {
   LoopbackHttpServer server(
       [](const RecordedRequest&) { return json_reply(R"({"ahadith":{"result":7}})"); });
