@@ -40,3 +40,6 @@ fi
 if [ -f package.json ]; then
   npm ci --no-audit --no-fund
 fi
+
+# The English translation "Dovrel" comes from a Debian TeX package that is unpacked, not installed.
+scripts/fetch-texlive-quran.sh

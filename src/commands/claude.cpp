@@ -1,6 +1,7 @@
 #include "commands/claude.h"
 
 #include "commands/api_key.h"
+#include "json_read.h"
 #include "net/http_client.h"
 #include "platform/secret_store.h"
 
@@ -41,11 +42,9 @@ std::expected<nlohmann::json, std::string> claude(const nlohmann::json& body,
 
   auto response = client->send(call.request);
   if (!response) return std::unexpected(response.error());
-  try {
-    return nlohmann::json::parse(response->body);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected("error decoding response body: " + std::string(e.what()));
-  }
+  auto reply = read_json(response->body);
+  if (!reply) return std::unexpected("error decoding response body: " + reply.error());
+  return std::move(*reply);
 }
 
 }  // namespace lumara
