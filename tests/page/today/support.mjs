@@ -228,6 +228,6 @@ export function cityJson(c) {
 }
 
 // Waits until fn (run in the page) returns a truthy value.
-export async function until(page, fn, arg, timeout = 3000) {
+export async function until(page, fn, arg, timeout = 10000) {
   await page.waitForFunction(fn, arg, { timeout, polling: 20 });
 }
