@@ -3,6 +3,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, at, times, cityJson, until } from './today/support.mjs';
+import { LAHORE } from './lib/services.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -12,7 +13,7 @@ const T = times('04:10', '12:55', '16:30', '19:57', '21:30');
 const NOON = at('2025-06-10T09:00:00Z');
 
 function ip(over = {}) {
-  return { latitude: 31.52, longitude: 74.36, city: 'Lahore', region: 'Punjab', country_name: 'Pakistan', country_code: 'PK', country: 'PK', timezone: 'Asia/Karachi', ...over };
+  return { ...LAHORE.ip, ...over };
 }
 
 async function kvSets(h) {

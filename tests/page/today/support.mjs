@@ -6,6 +6,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { assemble } from '../../../scripts/assemble-page.mjs';
+import { answerService, serviceOf } from '../lib/services.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const ORIGIN = 'https://lumara.test';
@@ -108,23 +109,12 @@ function bridgeScript(cfg) {
   };
 }
 
-function json(route, body, status = 200) {
-  return route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
-}
-
 // Routes every request: the page and its assets from the repository, the Today screen's services
-// from the test's fixtures (a value, a function of the URL, or 'fail'), everything else refused.
+// from the test's fixtures (lib/services.mjs), everything else refused.
 async function routeAll(context, opts, requests) {
   await context.route('**/*', async (route) => {
     const url = new URL(route.request().url());
     requests.push(url.href);
-    const answer = async (fixture, fallback) => {
-      const v = typeof fixture === 'function' ? fixture(url) : fixture;
-      if (v === undefined) return fallback();
-      if (v === 'fail') return route.abort('failed');
-      if (v && v.__status) return json(route, v.body, v.__status);
-      return json(route, v);
-    };
     if (url.origin === ORIGIN) {
       if (url.pathname === '/lumara-prototype.html') {
         return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: opts.html || pageSource() });
@@ -137,12 +127,10 @@ async function routeAll(context, opts, requests) {
       if (fs.existsSync(file)) return route.fulfill({ status: 200, path: file });
       return route.fulfill({ status: 404, body: '' });
     }
-    if (url.hostname === 'ipapi.co') return answer(opts.ip, () => route.abort('failed'));
-    if (url.hostname === 'nominatim.openstreetmap.org') {
-      const fx = url.pathname === '/search' ? opts.search : opts.reverse;
-      return answer(fx, () => route.abort('failed'));
+    if (serviceOf(url)) {
+      if (await answerService(route, opts)) return undefined;
+      return route.abort('failed');
     }
-    if (url.hostname === 'api.aladhan.com') return answer(opts.timings, () => route.abort('failed'));
     if (url.pathname.endsWith('.mp3')) {
       if ((opts.failAudio || []).some((re) => new RegExp(re).test(url.href))) return route.abort('failed');
       return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href) });
