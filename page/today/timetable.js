@@ -244,7 +244,7 @@ function tick() {
 
   // The verse of the day follows its own day index.
   try {
-    if (_dailyDayIdx >= 0 && typeof dayIndex === 'function') {
+    if (_dailyDayIdx >= 0) {
       var di = dayIndex();
       if (di !== _dailyDayIdx && di !== _verseDayAsked) {
         _verseDayAsked = di;

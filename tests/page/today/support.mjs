@@ -58,13 +58,6 @@ function bridgeScript(cfg) {
     if (refuse) return Promise.reject(new DOMException('play() refused', 'NotAllowedError'));
     return realPlay.call(this);
   };
-  // The qibla screen's great-circle distance, for pages built before that screen has it (the page's
-  // own declaration replaces this one).
-  window.haversineMi = function (lat1, lon1, lat2, lon2) {
-    const r = (d) => (d * Math.PI) / 180;
-    const a = Math.sin(r(lat2 - lat1) / 2) ** 2 + Math.cos(r(lat1)) * Math.cos(r(lat2)) * Math.sin(r(lon2 - lon1) / 2) ** 2;
-    return 3958.8 * 2 * Math.atan2(Math.sqrt(a), Math.sqrt(1 - a));
-  };
   window.__fireEvent = (name, payload) => (window.__listeners[name] || []).forEach((fn) => fn({ event: name, payload }));
   if (cfg.host) {
     // Real-host mode: every command goes to a lumara-invoke process through a binding.
