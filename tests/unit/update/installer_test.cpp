@@ -39,7 +39,7 @@ TEST(ReplaceExecutable, ReplacesTheFileKeepingItsPermissions) {
   const auto program = dir.path() / "lumara";
   std::ofstream(program) << "old";
   ::chmod(program.c_str(), 0751);
-  // A large body with every byte value, written in more than one piece.
+  // A large body with every byte value, written in more than one go.
   std::string body;
   for (int i = 0; i < 3 * 1024 * 1024; ++i) body += static_cast<char>(i * 7);
   auto result = replace_executable(program, body);
