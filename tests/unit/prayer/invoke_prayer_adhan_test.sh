@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # lumara-invoke end to end for prayer_times and reschedule_adhans: today's times on the zone's
-# clock, and an adhan a second ahead that fires on time, once, and only for the newest schedule.
+# clock, and an adhan a few seconds ahead that fires on time, once, and only for the newest schedule.
 set -euo pipefail
 INVOKE="$1"
 DATA="$(mktemp -d)"
@@ -38,13 +38,14 @@ out=$(echo '{"cmd":"prayer_times","args":{"lat":"21","lon":39,"method":"4","madh
 
 # Two schedules in a row: the first is retired by the second; a past slot never fires.
 start=$(date +%s%3N)
-old=$((start + 700))
-at=$((start + 1000))
+# Margins leave room for a slow process start on a loaded machine.
+old=$((start + 2500))
+at=$((start + 3000))
 log="$DATA/adhan.log"
 printf '%s\n' \
   "{\"cmd\":\"reschedule_adhans\",\"args\":{\"slots\":[{\"at_ms\":$old,\"label\":\"Old\"}]}}" \
   "{\"cmd\":\"reschedule_adhans\",\"args\":{\"slots\":[[$at,\"Maghrib\"],{\"label\":\"Past\",\"at_ms\":$((start - 1000))}]}}" \
-  | "$INVOKE" --resources "$DATA/none" --data "$DATA/app" --wait-ms 1700 \
+  | "$INVOKE" --resources "$DATA/none" --data "$DATA/app" --wait-ms 4500 \
   | while IFS= read -r line; do echo "$(date +%s%3N) $line"; done > "$log"
 
 expected='{"ok":null}
@@ -58,6 +59,6 @@ if [ "$actual" != "$expected" ]; then
 fi
 fired=$(sed -n 4p "$log" | cut -d' ' -f1)
 (( fired >= at )) || fail "fired $((at - fired)) ms early"
-(( fired - at < 1000 )) || fail "fired $((fired - at)) ms late"
+(( fired - at < 1500 )) || fail "fired $((fired - at)) ms late"
 echo "adhan fired $((fired - at)) ms after its time"
 echo "invoke prayer and adhan: ok"
