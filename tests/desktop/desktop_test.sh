@@ -111,21 +111,29 @@ tray_embedded() {
   icon=$(xdotool search --classname '^main-tray$' 2>/dev/null | head -1)
   [ -n "$icon" ] && mapped "$icon"
 }
-menu_open() {  # a popup menu of the program is on screen
+popup_menu() {  # the program's popup menu on screen, if any
   local w
   for w in $(xdotool search --onlyvisible --classname "^$(basename "$1")\$" 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU && return 0
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU; then
+      echo "$w"
+      return 0
+    fi
   done
   return 1
 }
-menu_choose() {  # program, position of the item from 1
+menu_open() { popup_menu "$1" >/dev/null; }
+geometry_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
+menu_choose() {  # program, position of the item from 1 (of the tray menu's 3 items)
   tray_click 3 || return 1
   wait_for 20 menu_open "$1" || return 1
-  sleep 0.3
-  shift
-  local keys=()
-  for _ in $(seq "$1"); do keys+=(Down); done
-  xdotool key "${keys[@]}" Return
+  local menu x y w h
+  menu=$(popup_menu "$1")
+  sleep 0.5
+  read -r x y w h < <(geometry_of "$menu")
+  xdotool mousemove $((x + w / 2)) $((y + (2 * $2 - 1) * h / 6)) sleep 0.3 click 1
+  sleep 0.5
+  if menu_open "$1"; then echo "# the menu is still open after the click at item $2"; fi
+  return 0
 }
 
 # --- services of the desktop session -----------------------------------------------------------
@@ -283,7 +291,9 @@ else
 fi
 
 if [ "$FAILURES" -ne 0 ]; then
-  echo "# $FAILURES failure(s); logs:"
+  echo "# $FAILURES failure(s); windows:"
+  xwininfo -root -tree | grep -v '(has no name)'
+  echo "# logs:"
   for log in "$WORK"/run*.log; do echo "## $log"; tail -20 "$log"; done
   exit 1
 fi

@@ -81,6 +81,21 @@ struct ViewBinding {
   WebKitWebView* view;  // not owned; the binding dies with the view
 };
 
+// The window takes files dropped on it: a dropped file must not replace the page, which the web
+// view would otherwise do by opening the file itself.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && g_str_has_prefix(uri, "file:")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
@@ -120,6 +135,8 @@ WebKitWebView* PageHost::create_view(const std::string& label) {
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_message), binding);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content.get(), std::string(kBridgeHandler).c_str(), nullptr);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
