@@ -17,7 +17,7 @@ APT_PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
-  x11-utils xdotool imagemagick minisign
+  x11-utils xdotool imagemagick minisign libx11-dev
   # media generation and page tests
   sox libsox-fmt-mp3 lame chromium
   # hadith data source

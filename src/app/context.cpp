@@ -37,6 +37,7 @@ AppContext build_context(std::span<const AssetEntry> assets) {
                     "icons/icon.icns", "icons/icon.ico"};
   c.updater = {{kUpdateEndpoint}, kUpdatePublicKey, "passive"};
   c.assets = assets;
+  c.access_control = main_access_control();
   return c;
 }
 

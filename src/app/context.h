@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/acl.h"
 #include "app/asset_table.h"
 
 namespace lumara {
@@ -81,6 +82,7 @@ struct AppContext {
   std::vector<std::string> bundle_icons;
   UpdaterConfig updater;
   std::span<const AssetEntry> assets;
+  AccessControl access_control;  // what the page may call beyond the program's own commands
 };
 
 // Assembles the constant context around the embedded assets.

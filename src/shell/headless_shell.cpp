@@ -96,6 +96,23 @@ std::expected<void, std::string> HeadlessShell::eval_script(const std::string& l
   return with_window(label, [](Window&) {});
 }
 
+std::expected<bool, std::string> HeadlessShell::window_is_visible(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::unexpected("window not found: " + label);
+  return it->second.visible;
+}
+
+std::expected<void, std::string> HeadlessShell::create_tray(const TraySpec& spec) {
+  std::string entry = "tray " + spec.id;
+  for (const auto& item : spec.menu) entry += " " + item.id;
+  record(entry);
+  std::lock_guard lock(mutex_);
+  if (tray_error_) return std::unexpected(*tray_error_);
+  tray_ = spec;
+  return {};
+}
+
 void HeadlessShell::exit_app(int code) {
   record("exit " + std::to_string(code));
   std::lock_guard lock(mutex_);
@@ -166,6 +183,16 @@ void HeadlessShell::add_window(const std::string& label) {
 void HeadlessShell::remove_window(const std::string& label) {
   std::lock_guard lock(mutex_);
   windows_.erase(label);
+}
+
+void HeadlessShell::set_tray_error(std::optional<std::string> error) {
+  std::lock_guard lock(mutex_);
+  tray_error_ = std::move(error);
+}
+
+std::optional<TraySpec> HeadlessShell::tray() {
+  std::lock_guard lock(mutex_);
+  return tray_;
 }
 
 HeadlessShell::Window HeadlessShell::window(const std::string& label) {

@@ -36,6 +36,8 @@ class HeadlessShell : public Shell {
   std::expected<void, std::string> hide_window(const std::string& label) override;
   std::expected<void, std::string> eval_script(const std::string& label,
                                                const std::string& script) override;
+  std::expected<bool, std::string> window_is_visible(const std::string& label) override;
+  std::expected<void, std::string> create_tray(const TraySpec& spec) override;
   void exit_app(int code) override;
   std::expected<bool, std::string> autostart_is_enabled() override;
   std::expected<void, std::string> autostart_enable() override;
@@ -56,6 +58,9 @@ class HeadlessShell : public Shell {
   std::optional<int> exit_code();
   void set_autostart_error(std::optional<std::string> error);
   void set_browser_error(std::optional<std::string> error);
+  void set_tray_error(std::optional<std::string> error);
+  // The tray built by create_tray, if any (tests play the tray through its handlers).
+  std::optional<TraySpec> tray();
 
  private:
   void record(std::string entry);
@@ -71,6 +76,8 @@ class HeadlessShell : public Shell {
   bool autostart_ = false;
   std::optional<std::string> autostart_error_;
   std::optional<std::string> browser_error_;
+  std::optional<std::string> tray_error_;
+  std::optional<TraySpec> tray_;
   LineSink sink_;
 };
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lumara {
 
@@ -17,6 +19,42 @@ struct DialogRequest {
   DialogKind kind = DialogKind::Info;
   std::string ok_label;                     // the confirming button
   std::optional<std::string> cancel_label;  // none: a message with one button
+};
+
+// A window event as the shell delivers it to the window-event hook. Only the close request carries
+// an answer: the hook may cancel it.
+struct WindowEvent {
+  enum class Kind { CloseRequested, Other };
+  Kind kind = Kind::Other;
+  bool close_prevented = false;
+
+  void prevent_close() { close_prevented = true; }
+};
+
+// A tray icon event as the tray delivers it.
+struct TrayIconEvent {
+  enum class Kind { Click, DoubleClick, Enter, Move, Leave };
+  enum class Button { Left, Right, Middle };
+  enum class State { Up, Down };  // Up: released
+  Kind kind = Kind::Click;
+  Button button = Button::Left;
+  State state = State::Up;
+};
+
+struct TrayMenuItem {
+  std::string id;
+  std::string text;
+};
+
+// Everything the shell needs to build the tray icon and its menu. The image is the application's
+// default window icon, which the shell owns.
+struct TraySpec {
+  std::string id;
+  std::string tooltip;
+  std::vector<TrayMenuItem> menu;
+  bool menu_on_left_click = false;
+  std::function<void(const TrayIconEvent&)> on_icon_event;
+  std::function<void(std::string_view item_id)> on_menu_event;
 };
 
 class Shell {
@@ -37,6 +75,10 @@ class Shell {
   virtual std::expected<void, std::string> hide_window(const std::string& label) = 0;
   virtual std::expected<void, std::string> eval_script(const std::string& label,
                                                        const std::string& script) = 0;
+  virtual std::expected<bool, std::string> window_is_visible(const std::string& label) = 0;
+
+  // Builds the tray icon and its menu; it stays for the life of the process.
+  virtual std::expected<void, std::string> create_tray(const TraySpec& spec) = 0;
 
   // Ends the event loop; the process exits with `code` once it has ended.
   virtual void exit_app(int code) = 0;

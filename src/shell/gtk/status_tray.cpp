@@ -1,0 +1,118 @@
+#include "shell/gtk/status_tray.h"
+
+#include <optional>
+
+namespace lumara::gtk {
+
+// GtkStatusIcon is deprecated in GTK 3 but is the tray that XEmbed tray hosts show.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+namespace {
+
+std::optional<TrayIconEvent::Button> button_of(guint button) {
+  switch (button) {
+    case 1:
+      return TrayIconEvent::Button::Left;
+    case 2:
+      return TrayIconEvent::Button::Middle;
+    case 3:
+      return TrayIconEvent::Button::Right;
+    default:
+      return std::nullopt;
+  }
+}
+
+struct MenuBinding {
+  StatusTray* tray;
+  std::string id;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<StatusTray>, std::string> StatusTray::create(TraySpec spec,
+                                                                           GdkPixbuf* icon) {
+  if (icon == nullptr) return std::unexpected(std::string("the tray has no icon image"));
+  std::unique_ptr<StatusTray> tray(new StatusTray());
+  tray->spec_ = std::move(spec);
+
+  tray->menu_ = gtk_menu_new();
+  g_object_ref_sink(tray->menu_);
+  for (const auto& item : tray->spec_.menu) {
+    GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+    auto* binding = new MenuBinding{tray.get(), item.id};
+    g_signal_connect_data(
+        widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+          auto* b = static_cast<MenuBinding*>(data);
+          if (b->tray->spec_.on_menu_event) b->tray->spec_.on_menu_event(b->id);
+        }),
+        binding, [](gpointer data, GClosure*) { delete static_cast<MenuBinding*>(data); },
+        GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), widget);
+  }
+  gtk_widget_show_all(tray->menu_);
+
+  GdkPixbuf* copy = gdk_pixbuf_copy(icon);
+  if (copy == nullptr) return std::unexpected(std::string("the tray icon image cannot be copied"));
+  tray->icon_ = gtk_status_icon_new_from_pixbuf(copy);
+  g_object_unref(copy);
+  gtk_status_icon_set_name(tray->icon_, tray->spec_.id.c_str());
+  gtk_status_icon_set_title(tray->icon_, "Lumara");
+  gtk_status_icon_set_tooltip_text(tray->icon_, tray->spec_.tooltip.c_str());
+  g_signal_connect(tray->icon_, "button-press-event", G_CALLBACK(on_button), tray.get());
+  g_signal_connect(tray->icon_, "button-release-event", G_CALLBACK(on_button), tray.get());
+  g_signal_connect(tray->icon_, "popup-menu", G_CALLBACK(on_popup_menu), tray.get());
+  g_signal_connect(tray->icon_, "activate", G_CALLBACK(on_activate), tray.get());
+  gtk_status_icon_set_visible(tray->icon_, TRUE);
+  return tray;
+}
+
+StatusTray::~StatusTray() {
+  if (icon_) g_object_unref(icon_);
+  if (menu_) {
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+  }
+}
+
+gboolean StatusTray::on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
+  auto* tray = static_cast<StatusTray*>(self);
+  auto button = button_of(event->button);
+  if (!button || !tray->spec_.on_icon_event) return FALSE;
+  TrayIconEvent tray_event;
+  tray_event.button = *button;
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+      tray_event.kind = TrayIconEvent::Kind::Click;
+      tray_event.state = TrayIconEvent::State::Down;
+      break;
+    case GDK_2BUTTON_PRESS:
+      tray_event.kind = TrayIconEvent::Kind::DoubleClick;
+      tray_event.state = TrayIconEvent::State::Down;
+      break;
+    case GDK_BUTTON_RELEASE:
+      tray_event.kind = TrayIconEvent::Kind::Click;
+      tray_event.state = TrayIconEvent::State::Up;
+      break;
+    default:
+      return FALSE;
+  }
+  tray->spec_.on_icon_event(tray_event);
+  return FALSE;  // the icon's own handling (the menu on the right button) goes on
+}
+
+void StatusTray::on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self) {
+  auto* tray = static_cast<StatusTray*>(self);
+  gtk_menu_popup(GTK_MENU(tray->menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon,
+                 button, time);
+}
+
+void StatusTray::on_activate(GtkStatusIcon* icon, gpointer self) {
+  auto* tray = static_cast<StatusTray*>(self);
+  if (!tray->spec_.menu_on_left_click) return;  // the left click is the icon handler's
+  gtk_menu_popup(GTK_MENU(tray->menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon, 1,
+                 gtk_get_current_event_time());
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+}  // namespace lumara::gtk
