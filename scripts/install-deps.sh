@@ -16,7 +16,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools notification-daemon trayer
+  xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
   x11-utils xdotool imagemagick minisign libx11-dev
   # media generation and page tests
   sox libsox-fmt-mp3 lame chromium
@@ -40,3 +40,6 @@ fi
 if [ -f package.json ]; then
   npm ci --no-audit --no-fund
 fi
+
+# The English translation "Dovrel" comes from a Debian TeX package that is unpacked, not installed.
+scripts/fetch-texlive-quran.sh

@@ -8,12 +8,15 @@ class Shell;
 class TaskPool;
 struct SharedStates;
 struct AppContext;
+struct OnlineEndpoints;
 
 struct App {
   Shell* shell = nullptr;
   SharedStates* states = nullptr;
   TaskPool* tasks = nullptr;
   const AppContext* context = nullptr;
+  // The network commands' addresses; null means the built-in ones (only the test tool sets it).
+  const OnlineEndpoints* endpoints = nullptr;
 };
 
 }  // namespace lumara

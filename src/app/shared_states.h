@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <mutex>
@@ -38,9 +39,13 @@ struct SearchDb : DbHolder {
   using DbHolder::DbHolder;
 };
 
-// Generation of the adhan schedule; each reschedule retires every older timer.
+// Generation of the adhan schedule; each reschedule retires every older timer. A reschedule
+// advances `value` while holding `mutex` and then signals `retired`, so that sleeping timers of
+// older generations can end at once instead of sleeping out their delay.
 struct AdhanGen {
   std::atomic<std::uint64_t> value{0};
+  std::mutex mutex;
+  std::condition_variable retired;
 };
 
 // Whether closing the window hides it to the tray instead of ending the program.

@@ -1,7 +1,16 @@
+#include "commands/adhan.h"
 #include "dispatch/routes.h"
 
 namespace lumara {
 
-void add_adhan_routes(RouteTable& /*table*/) {}
+void add_adhan_routes(RouteTable& table) {
+  table.push_back(
+      {"reschedule_adhans", RunsOn::EventLoop,
+       [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
+         auto slots = args.list<AdhanSlot>("slots", read_adhan_slot);
+         if (!slots) return std::unexpected(slots.error());
+         return answer_null(reschedule_adhans(app, *slots));
+       }});
+}
 
 }  // namespace lumara

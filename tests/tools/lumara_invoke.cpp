@@ -4,6 +4,8 @@
 // Each answer is one line, in request order: {"ok": VALUE} or {"err": TEXT}. Host events and
 // notifications are printed as {"event": NAME, "payload": VALUE} and
 // {"notification": {"title": T, "body": B}} lines as they happen.
+// --dorar-base URL and --ai-base URL send the two network commands to another address (scheme,
+// host and port, e.g. a loopback stand-in) in place of the built-in ones.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "app/app.h"
 #include "app/context.h"
 #include "app/setup_states.h"
+#include "commands/online_endpoints.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/json_write.h"
 #include "net/task_pool.h"
@@ -84,11 +87,13 @@ struct Options {
   std::filesystem::path resources;
   std::optional<std::filesystem::path> data;
   long wait_ms = 0;
+  lumara::OnlineEndpoints endpoints;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: lumara-invoke --resources DIR --data DIR [--wait-ms N]\n"
+               "usage: lumara-invoke --resources DIR --data DIR [--wait-ms N] [--dorar-base URL]\n"
+               "                     [--ai-base URL]\n"
                "  reads {\"cmd\":NAME,\"args\":{...}} lines on standard input\n");
   return 2;
 }
@@ -109,6 +114,14 @@ std::optional<Options> parse_options(int argc, char** argv) {
       auto v = value();
       if (!v) return std::nullopt;
       options.data = *v;
+    } else if (arg == "--dorar-base") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      options.endpoints.dorar_base = *v;
+    } else if (arg == "--ai-base") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      options.endpoints.ai_base = *v;
     } else if (arg == "--wait-ms") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -168,7 +181,7 @@ int main(int argc, char** argv) {
                          options->resources / "lumara-hadith.db", options->data});
   lumara::TaskPool tasks(4);
   const lumara::AppContext context = lumara::build_context(lumara::embedded_assets());
-  const lumara::App app{&shell, states.get(), &tasks, &context};
+  const lumara::App app{&shell, states.get(), &tasks, &context, &options->endpoints};
 
   std::string line;
   while (std::getline(std::cin, line)) {

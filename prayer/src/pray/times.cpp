@@ -1,0 +1,189 @@
+// Single-precision prayer-time arithmetic. Every operation rounds to 32 bits; fmaf appears only
+// where the sum is meant to be fused, and the library is built with -ffp-contract=off so that the
+// compiler fuses nothing else. Changing the order of any operation moves times by seconds.
+#include "times.h"
+
+#include <cmath>
+#include <utility>
+
+#include "../hijri.h"
+
+namespace lumara::prayer {
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292f;
+constexpr float kRadToDeg = 57.295776f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kQuarterPi = 0.7853982f;
+constexpr float kSunsetZenith = 90.83333f;  // refraction and the sun's radius
+
+float sin_deg(float degrees) {
+  return std::sin(degrees * kDegToRad);
+}
+float cos_deg(float degrees) {
+  return std::cos(degrees * kDegToRad);
+}
+
+// asin from atan, with 1 - x*x rounded before the subtraction.
+float asin_via_atan(float x) {
+  return std::atan(x / std::sqrt(1.0f - x * x));
+}
+
+// The conversion of a float to an unsigned 8-bit component: NaN and negatives read as 0.
+uint8_t saturate_u8(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 255.0f) return 255;
+  return static_cast<uint8_t>(value);
+}
+
+bool is_leap_year(int32_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+uint8_t days_in_month(int32_t year, uint8_t month) {
+  static constexpr uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && is_leap_year(year)) return 29;
+  return kDays[month - 1];
+}
+
+}  // namespace
+
+float day_number(CalendarDate date) {
+  const auto j = static_cast<float>(julian_j(date));
+  return (j - 1524.5f) - 2451544.5f;
+}
+
+float sun_declination(float d) {
+  const float obliquity = (-0.0000004f * d) + 23.44f;
+  const float mean_longitude = std::fma(0.9856474f, d, 280.466f);
+  const float anomaly = std::fma(0.9856003f, d, 357.528f);
+  const float ecliptic_longitude = std::fma(0.02f, sin_deg(anomaly + anomaly),
+                                            std::fma(1.915f, sin_deg(anomaly), mean_longitude));
+  const float s = sin_deg(ecliptic_longitude) * sin_deg(obliquity);
+  return asin_via_atan(s) * kRadToDeg;
+}
+
+std::expected<float, PrayerError> solar_noon_hours(CalendarDate date, float longitude,
+                                                   const LocalClock& clock) {
+  auto offset = clock.offset();
+  if (!offset) return std::unexpected(offset.error());
+  const float zone_hours = offset->as_hours();
+
+  const float d = day_number(date);
+  const float g = std::fma(0.9856003f, d, 357.528f);
+  const float centre =
+      std::fma(0.0003f, sin_deg(3.0f * g), std::fma(1.9148f, sin_deg(g), 0.02f * sin_deg(g + g)));
+  const float lambda = std::fma(0.9856003f, d, 280.47f) + centre;
+  const float reduction =
+      std::fma(0.0014f, sin_deg(6.0f * lambda),
+               std::fma(-2.468f, sin_deg(lambda + lambda), 0.053f * sin_deg(lambda * 4.0f)));
+  return ((reduction + centre) * 4.0f) / 60.0f + ((zone_hours * 15.0f - longitude) / 15.0f + 12.0f);
+}
+
+std::expected<SolarDay, PrayerError> solar_day(const PrayerSchedule& s, const LocalClock& clock) {
+  auto noon = solar_noon_hours(s.date, s.longitude, clock);
+  if (!noon) return std::unexpected(noon.error());
+  const float declination = sun_declination(day_number(s.date));
+  return SolarDay{*noon,
+                  declination,
+                  sin_deg(declination),
+                  cos_deg(declination),
+                  sin_deg(s.latitude),
+                  cos_deg(s.latitude)};
+}
+
+float hour_angle_hours(const SolarDay& sun, float angle) {
+  const float x = (cos_deg(angle) - sun.sin_declination * sun.sin_latitude) /
+                  (sun.cos_latitude * sun.cos_declination);
+  // acos from atan; no clamp, so |x| > 1 (an angle never reached) gives NaN.
+  return (std::atan(-x / std::sqrt(std::fma(-x, x, 1.0f))) + kHalfPi) * kRadToDeg / 15.0f;
+}
+
+float asr_hours(const SolarDay& sun, Madhab madhab) {
+  // The sun's altitude at noon, radians.
+  const float noon_altitude = asin_via_atan(
+      std::fma(sun.sin_latitude, sun.sin_declination, sun.cos_latitude * sun.cos_declination));
+  const float shadow = static_cast<float>(static_cast<uint8_t>(madhab));
+  // Zenith distance of the sun at asr, radians.
+  const float zenith = std::atan(1.0f / std::tan(noon_altitude) + shadow);
+  // The negative of that zenith distance in degrees; the hour angle needs only its cosine.
+  const float angle = 90.0f - std::fma(2.0f, kQuarterPi, zenith) * kRadToDeg;
+  return sun.noon + hour_angle_hours(sun, angle);
+}
+
+float maghrib_hours(const SolarDay& sun) {
+  return sun.noon + hour_angle_hours(sun, kSunsetZenith);
+}
+
+float isha_hours(const SolarDay& sun, const PrayerSchedule& s) {
+  if (s.config.isha_interval > 0.0f) {
+    // The Hijri date is needed only here, under the interval rule.
+    const bool ramadan = gregorian_to_hijri(s.date).month == 9;
+    const float minutes = ramadan ? s.config.isha_interval_ramadan : s.config.isha_interval;
+    return (sun.noon + minutes / 60.0f) + hour_angle_hours(sun, kSunsetZenith);
+  }
+  return sun.noon + hour_angle_hours(sun, 90.0f + s.config.isha_angle);
+}
+
+float fajr_hours(const SolarDay& sun, float fajr_angle) {
+  return sun.noon - hour_angle_hours(sun, 90.0f + fajr_angle);
+}
+
+float sunrise_hours(const SolarDay& sun) {
+  return sun.noon - hour_angle_hours(sun, kSunsetZenith);
+}
+
+std::expected<TimeOfDay, PrayerError> hours_to_time(float hours, CalendarDate date) {
+  const float whole = std::floor(hours);
+  const float hour = std::fmod(whole, 24.0f);  // keeps the sign of `whole`
+  const float fraction = hours - whole;
+  const float minute = std::floor(fraction * 60.0f);
+  const float second = std::floor((fraction * 60.0f - minute) * 60.0f);
+
+  if (date.year < -9999 || date.year > 9999) {
+    return std::unexpected(PrayerError::invalid_time("year"));
+  }
+  if (date.month < 1 || date.month > 12) {
+    return std::unexpected(PrayerError::invalid_time("month"));
+  }
+  if (date.day < 1 || date.day > days_in_month(date.year, date.month)) {
+    return std::unexpected(PrayerError::invalid_time("day"));
+  }
+  const TimeOfDay time{saturate_u8(hour), saturate_u8(minute), saturate_u8(second)};
+  if (time.hour > 23) return std::unexpected(PrayerError::invalid_time("hour"));
+  if (time.minute > 59) return std::unexpected(PrayerError::invalid_time("minute"));
+  if (time.second > 59) return std::unexpected(PrayerError::invalid_time("second"));
+  return time;
+}
+
+std::expected<PrayerSchedule, PrayerError> new_prayer_schedule(float latitude, float longitude,
+                                                               const LocalClock& clock) {
+  auto today = clock.date();
+  if (!today) return std::unexpected(today.error());
+  return PrayerSchedule{latitude, longitude, *today, PrayerConfig{}};
+}
+
+std::expected<PrayerDay, PrayerError> calculate_schedule(const PrayerSchedule& s,
+                                                         const LocalClock& clock) {
+  auto sun = solar_day(s, clock);
+  if (!sun) return std::unexpected(sun.error());
+  // In this order; the first time that fails to convert ends the computation.
+  const std::pair<float, TimeOfDay PrayerDay::*> steps[] = {
+      {sun->noon, &PrayerDay::dhuhr},
+      {asr_hours(*sun, s.config.madhab), &PrayerDay::asr},
+      {maghrib_hours(*sun), &PrayerDay::maghrib},
+      {isha_hours(*sun, s), &PrayerDay::isha},
+      {fajr_hours(*sun, s.config.fajr_angle), &PrayerDay::fajr},
+      {sunrise_hours(*sun), &PrayerDay::sunrise},
+  };
+  PrayerDay day;
+  for (const auto& [hours, field] : steps) {
+    auto time = hours_to_time(hours, s.date);
+    if (!time) return std::unexpected(time.error());
+    day.*field = *time;
+  }
+  return day;
+}
+
+}  // namespace lumara::prayer

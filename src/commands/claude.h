@@ -1,0 +1,23 @@
+// The AI relay: one request body from the page goes to the provider's Messages endpoint with the
+// stored key; the provider's JSON reply comes back unchanged, whatever its HTTP status.
+#pragma once
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace lumara {
+
+// The provider's API address (scheme and host).
+inline constexpr std::string_view kAiApiBase = "https://api.anthropic.com";
+
+inline constexpr std::string_view kNoApiKeyText = "No API key saved. Add it in Settings.";
+
+// Sends `body` (written compact, object members in ascending key order) to `api_base` +
+// "/v1/messages" and answers the reply parsed as JSON. Without a readable stored key the call is
+// refused before any network activity.
+std::expected<nlohmann::json, std::string> claude(const nlohmann::json& body,
+                                                  std::string_view api_base = kAiApiBase);
+
+}  // namespace lumara

@@ -1,8 +1,0 @@
-#include "commands/update_check.h"
-
-namespace lumara {
-
-// The update service is not part of this build yet: the check ends at once.
-void check_for_update(App /*app*/) {}
-
-}  // namespace lumara

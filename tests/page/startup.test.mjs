@@ -1,0 +1,172 @@
+// Start-up: the steps of init in order, what waits for what, the host requests at start, the
+// one-second tick, the "adhan-fire" subscription and the credential-store naming.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Harness, until } from './lib/harness.mjs';
+
+// Wraps the functions that start-up calls so that every call is recorded in order, with the bridge
+// commands interleaved.
+const TRACE = `
+window.__trace = [];
+['reciterName', 'updateBmBadge', 'renderDuas', 'initDhikr', 'updatePanel', 'initKeyState', 'setAutoIcon',
+ 'loadTheme', 'renderHeroDates', 'initCity', 'updateQibla', 'syncAppPrefs', 'ensureNotifPermission',
+ 'initQuranFont', 'initScript', 'migrateRefCache', 'initQuranLocal', 'initHadithLocal', 'hydratePersisted',
+ 'initEdition', 'loadDailyVerse', 'tick', 'playBismillahOnce', 'fireAzan'].forEach(function (n) {
+  var f = window[n];
+  window[n] = function () {
+    __trace.push(arguments.length ? n + '(' + Array.prototype.map.call(arguments, String).join(',') + ')' : n);
+    return f.apply(this, arguments);
+  };
+});
+if (window.__SHELL__ && __SHELL__.core) {
+  var inv = __SHELL__.core.invoke;
+  __SHELL__.core.invoke = function (c, a) { __trace.push('> ' + c); return inv.call(this, c, a); };
+}
+if (window.__SHELL__ && __SHELL__.event) {
+  var lis = __SHELL__.event.listen;
+  __SHELL__.event.listen = function (n, h) { __trace.push('> listen ' + n); return lis.call(this, n, h); };
+}`;
+
+const STRAIGHT_THROUGH = [
+  'reciterName', 'updateBmBadge', 'renderDuas', 'initDhikr', 'updatePanel(home)', 'initKeyState', 'setAutoIcon',
+  'loadTheme', 'renderHeroDates', 'initCity', 'updateQibla', 'syncAppPrefs', 'ensureNotifPermission',
+  'initQuranFont', 'initScript', 'migrateRefCache',
+  'initQuranLocal', '> quran_ready', 'initHadithLocal', '> hadith_ready', 'hydratePersisted', '> kv_all',
+  'tick', '> listen adhan-fire', 'playBismillahOnce',
+];
+const AFTER_RESTORE = ['updateBmBadge', 'setAutoIcon', 'renderDuas', 'initEdition', 'reciterName', 'loadDailyVerse'];
+
+
+describe('start-up', () => {
+  let h;
+  before(async () => { h = await Harness.start(); });
+  after(async () => { await h?.stop(); });
+
+  it('runs its steps in order, and the restore continuation after the restore and the Qur\'an probe', async () => {
+    const { page, errors, close } = await h.open({
+      bridge: 'stub', instrument: TRACE,
+      answers: { quran_ready: { ok: true, hold: true }, hadith_ready: { ok: true, hold: true }, kv_all: { ok: [], hold: true } },
+    });
+    try {
+      // Straight through: every step, every request sent, nothing waited for.
+      const first = await page.evaluate(() => __trace.filter((x, i) => x !== 'tick' || __trace.indexOf('tick') === i));
+      assert.deepEqual(first, STRAIGHT_THROUGH);
+      // The restore alone is not enough ...
+      await page.evaluate(() => __release('kv_all'));
+      await page.waitForTimeout(100);
+      assert.equal(await page.evaluate(() => __trace.includes('loadDailyVerse')), false);
+      // ... the Qur'an probe completes the pair; the hadith probe is still out.
+      await page.evaluate(() => __release('quran_ready'));
+      await until(page, () => __trace.includes('loadDailyVerse'));
+      const r = await page.evaluate(() => ({ q: QURAN_LOCAL, hd: HADITH_LOCAL, t: __trace.filter((x) => x !== 'tick') }));
+      assert.equal(r.q, true, 'the Qur\'an probe answered before the continuation');
+      assert.equal(r.hd, false, 'nothing waits for the hadith probe');
+      assert.deepEqual(r.t.slice(STRAIGHT_THROUGH.length - 1), AFTER_RESTORE);
+      await page.evaluate(() => __release('hadith_ready'));
+      await until(page, () => HADITH_LOCAL === true);
+      assert.deepEqual(errors, []);
+    } finally { await close(); }
+  });
+
+  it('waits for a slow restore as for a slow probe', async () => {
+    const { page, close } = await h.open({
+      bridge: 'stub', instrument: TRACE,
+      answers: { kv_all: { ok: [{ key: 'lumara_bm', value: '[{"s":1,"a":2}]' }], hold: true } },
+    });
+    try {
+      await page.waitForTimeout(200);
+      assert.equal(await page.evaluate(() => __trace.includes('loadDailyVerse')), false);
+      assert.equal(await page.textContent('#bmBadge'), '0');
+      await page.evaluate(() => __release('kv_all'));
+      await until(page, () => __trace.includes('loadDailyVerse'));
+      assert.equal(await page.textContent('#bmBadge'), '1');
+    } finally { await close(); }
+  });
+
+  it('ticks at once and then every second', async () => {
+    const { page, close } = await h.open({
+      instrument: 'window.__tickTimes = []; var __tick0 = window.tick; window.tick = function () { __tickTimes.push(Date.now()); return __tick0(); };',
+    });
+    try {
+      assert.equal(await page.evaluate(() => __tickTimes.length), 1, 'the first tick runs during start-up');
+      await until(page, () => __tickTimes.length >= 4, undefined, 10000);
+      const gaps = await page.evaluate(() => __tickTimes.slice(1).map((t, i) => t - __tickTimes[i]));
+      for (const g of gaps) assert.ok(g >= 900, `ticks ${g} ms apart`);
+    } finally { await close(); }
+  });
+
+  it('runs the alert routine on each "adhan-fire" event', async () => {
+    const { page, close } = await h.open({ bridge: 'stub', instrument: TRACE });
+    try {
+      await page.evaluate(() => { __fireEvent('adhan-fire', 'Dhuhr'); __fireEvent('adhan-fire', 'Asr'); });
+      const fired = await page.evaluate(() => __trace.filter((x) => x.startsWith('fireAzan')));
+      assert.deepEqual(fired, ['fireAzan(false)', 'fireAzan(false)']);
+    } finally { await close(); }
+  });
+
+  it('goes on when the subscription is refused or a step throws', async () => {
+    const { page, errors, close } = await h.open({
+      bridge: 'stub', listenFails: true,
+      instrument: `${TRACE}\nwindow.initCity = function () { __trace.push('initCity'); throw new Error('no location today'); };`,
+    });
+    try {
+      await until(page, () => __trace.includes('loadDailyVerse'));
+      const t = await page.evaluate(() => __trace);
+      for (const step of ['updateQibla', 'syncAppPrefs', 'tick', 'playBismillahOnce']) assert.ok(t.includes(step), step);
+      assert.ok(errors.some((e) => e.includes('no location today')));
+      assert.ok(!errors.some((e) => e.includes('listen refused')), 'a refused subscription is ignored silently');
+    } finally { await close(); }
+  });
+
+  it('sends nothing outside the host and runs the continuation at once', async () => {
+    const { page, close } = await h.open({ instrument: TRACE });
+    try {
+      await until(page, () => __trace.includes('loadDailyVerse'));
+      const t = await page.evaluate(() => __trace.filter((x) => x !== 'tick'));
+      assert.deepEqual(t, STRAIGHT_THROUGH.filter((x) => !x.startsWith('> ') && x !== 'tick').concat(AFTER_RESTORE));
+    } finally { await close(); }
+  });
+
+  it('fills the rail\'s reciter picker and shows the reciter, again after the restore', async () => {
+    const reciters = `RECITERS = [{ id: 'r1_128', name: 'First Reciter' }, { id: 'r2_64', name: 'Second <Reciter>' }];`;
+    const { page, close } = await h.open({
+      bridge: 'stub', instrument: reciters,
+      answers: { kv_all: { ok: [{ key: 'lumara_reciter', value: 'r2_64' }], hold: true } },
+    });
+    try {
+      const before = await page.evaluate(() => ({
+        options: [...document.querySelectorAll('#reciterSel option')].map((o) => [o.value, o.textContent]),
+        value: document.getElementById('reciterSel').value, label: document.getElementById('pReciter').textContent,
+      }));
+      assert.deepEqual(before, {
+        options: [['r1_128', 'First Reciter'], ['r2_64', 'Second <Reciter>']], value: 'r1_128', label: 'First Reciter',
+      });
+      await page.evaluate(() => __release('kv_all'));
+      await until(page, () => document.getElementById('pReciter').textContent === 'Second <Reciter>');
+      assert.equal(await page.evaluate(() => document.getElementById('reciterSel').value), 'r2_64');
+    } finally { await close(); }
+  });
+});
+
+describe('credential-store naming', () => {
+  let h;
+  before(async () => { h = await Harness.start(); });
+  after(async () => { await h?.stop(); });
+
+  // The References key row arrives with that screen; a stand-in carries the element's id and text.
+  const store = `(function () { var s = document.createElement('span'); s.id = 'aiKeyStore';
+    s.textContent = 'your system credential store'; document.body.appendChild(s); })();`;
+  const cases = [
+    ['Mozilla/5.0 (Macintosh; Intel Mac OS X 14_5) AppleWebKit/605.1.15 (KHTML, like Gecko)', 'macOS Keychain'],
+    ['Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Edg/126.0', 'Windows Credential Manager'],
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)', 'your system credential store'],
+  ];
+  for (const [ua, expected] of cases) {
+    it(`names "${expected}" for ${ua.slice(13, 40)}…`, async () => {
+      const { page, close } = await h.open({ userAgent: ua, instrument: store });
+      try {
+        assert.equal(await page.textContent('#aiKeyStore'), expected);
+      } finally { await close(); }
+    });
+  }
+});

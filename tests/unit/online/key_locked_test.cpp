@@ -1,0 +1,117 @@
+// A locked keyring whose unlock prompt waits for the user (a real prompt on an Xvfb display):
+// every key command still comes back within the store's time bound, with a failure, instead of
+// holding the event loop; nothing reports success that did not happen; and the user can still
+// unlock the keyring through the prompt.
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "commands/api_key.h"
+#include "commands/claude.h"
+#include "loopback_http_server.h"
+
+namespace lumara {
+namespace {
+
+using testing_support::CannedReply;
+using testing_support::LoopbackHttpServer;
+using testing_support::RecordedRequest;
+
+struct ServiceRef {
+  SecretService* service = nullptr;
+  ServiceRef() {
+    GError* error = nullptr;
+    service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    EXPECT_NE(service, nullptr) << (error ? error->message : "");
+    if (error) g_error_free(error);
+  }
+  ~ServiceRef() {
+    if (service) g_object_unref(service);
+  }
+};
+
+// Locks the default collection, as the desktop does when the screen locks.
+void lock_default_collection() {
+  ServiceRef ref;
+  ASSERT_NE(ref.service, nullptr);
+  GError* error = nullptr;
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      ref.service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr) << (error ? error->message : "");
+  GList* objects = g_list_append(nullptr, collection);
+  EXPECT_EQ(secret_service_lock_sync(ref.service, objects, nullptr, nullptr, &error), 1);
+  EXPECT_EQ(error, nullptr);
+  g_list_free(objects);
+  g_object_unref(collection);
+}
+
+// Items of the key's entry, locked or not, found without unlocking anything.
+guint stored_items() {
+  ServiceRef ref;
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("service"),
+                      const_cast<char*>(kApiKeyService.data()));
+  g_hash_table_insert(attributes, const_cast<char*>("account"),
+                      const_cast<char*>(kApiKeyAccount.data()));
+  GError* error = nullptr;
+  GList* items = secret_service_search_sync(ref.service, nullptr, attributes, SECRET_SEARCH_ALL,
+                                            nullptr, &error);
+  EXPECT_EQ(error, nullptr) << (error ? error->message : "");
+  const guint count = g_list_length(items);
+  g_list_free_full(items, g_object_unref);
+  g_hash_table_unref(attributes);
+  return count;
+}
+
+TEST(LockedKeyring, KeyCommandsComeBackWithAFailure) {
+  ASSERT_TRUE(save_api_key("sk-before-lock").has_value());
+  lock_default_collection();
+
+  LoopbackHttpServer server(
+      [](const RecordedRequest&) { return CannedReply(200, "application/json", "{}"); });
+  // At once, so the test waits for one time bound rather than four.
+  auto has = std::async(std::launch::async, [] { return has_api_key(); });
+  auto save = std::async(std::launch::async, [] { return save_api_key("sk-after-lock"); });
+  auto clear = std::async(std::launch::async, [] { return clear_api_key(); });
+  auto relay = std::async(std::launch::async,
+                          [&] { return claude(nlohmann::json::object(), server.base_url()); });
+
+  EXPECT_FALSE(has.get());
+  const auto saved = save.get();
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_NE(saved.error().find("no answer within"), std::string::npos) << saved.error();
+  const auto cleared = clear.get();
+  ASSERT_FALSE(cleared.has_value()) << "the key is still stored";
+  EXPECT_NE(cleared.error().find("locked"), std::string::npos) << cleared.error();
+  const auto relayed = relay.get();
+  ASSERT_FALSE(relayed.has_value());
+  EXPECT_EQ(relayed.error(), kNoApiKeyText);
+  EXPECT_TRUE(server.requests().empty());
+  // The keyring daemon is still there, and so is the key.
+  EXPECT_EQ(stored_items(), 1u);
+
+  // The unlock prompt is still up: the user types the keyring's password into it, and the key
+  // commands work again (the save that was waiting on the prompt goes through).
+  ASSERT_EQ(std::system("timeout 20 xdotool search --sync --limit 1 --name Unlock >/dev/null && "
+                        "xdotool type --delay 5 \"$LUMARA_TEST_KEYRING_PASSWORD\" && "
+                        "xdotool key Return"),
+            0);
+  std::string key;
+  for (int attempt = 0; attempt < 100 && key != "sk-after-lock"; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto entry = open_api_key_entry();
+    auto secret = read_credential(*entry);
+    key = secret ? *secret : "";
+  }
+  EXPECT_EQ(key, "sk-after-lock");
+  EXPECT_TRUE(has_api_key());
+  EXPECT_EQ(clear_api_key(), (std::expected<void, std::string>{}));
+  EXPECT_EQ(stored_items(), 0u);
+}
+
+}  // namespace
+}  // namespace lumara

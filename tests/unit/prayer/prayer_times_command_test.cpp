@@ -1,0 +1,174 @@
+// The prayer_times command: code tables, answer form and argument rejections, through the
+// dispatcher on the machine's zone rules, and the body on a fixed clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+
+#include "commands/prayer_times.h"
+#include "support/test_app.h"
+
+namespace lumara {
+namespace {
+
+using prayer::CalculationMethod;
+using prayer::Madhab;
+
+constexpr const char* kMakkah = R"("lat":21.4225,"lon":39.8262)";
+
+std::string args(const std::string& method, const std::string& madhab) {
+  return std::string("{") + kMakkah + R"(,"method":)" + nlohmann::json(method).dump() +
+         R"(,"madhab":)" + nlohmann::json(madhab).dump() + "}";
+}
+
+class PrayerTimesCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Asia/Riyadh", 1);
+    tzset();
+  }
+  // What the body gives for a mapped method and madhab on the same clock.
+  std::string direct(CalculationMethod method, Madhab madhab) {
+    const char* method_code[] = {"1", "3", "5", "4", "2"};  // by CalculationMethod value
+    auto times = prayer_times(21.4225, 39.8262, method_code[static_cast<int>(method)],
+                              madhab == Madhab::Hanafi ? "1" : "0");
+    EXPECT_TRUE(times.has_value());
+    return serialize_prayer_times(*times);
+  }
+  test::TestApp t;
+};
+
+TEST_F(PrayerTimesCommand, MethodCodes) {
+  const struct {
+    const char* code;
+    CalculationMethod method;
+  } rows[] = {
+      {"1", CalculationMethod::Karachi},
+      {"2", CalculationMethod::Isna},
+      {"3", CalculationMethod::MuslimWorldLeague},
+      {"4", CalculationMethod::UmmAlQura},
+      {"5", CalculationMethod::Egyptian},
+      {"7", CalculationMethod::Isna},
+      {"0", CalculationMethod::Isna},
+      {"", CalculationMethod::Isna},
+      {"01", CalculationMethod::Isna},
+      {" 1", CalculationMethod::Isna},
+      {"1.0", CalculationMethod::Isna},
+      {"4 ", CalculationMethod::Isna},
+      {"Karachi", CalculationMethod::Isna},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("method \"") + row.code + "\"");
+    EXPECT_EQ(method_from_code(row.code), row.method);
+    auto result = t.call("prayer_times", args(row.code, "0"));
+    ASSERT_TRUE(result.outcome.ok);
+    EXPECT_EQ(*result.outcome.ok, direct(row.method, Madhab::Standard));
+  }
+  // The methods really differ here: Karachi's fajr is earlier than Isna's.
+  EXPECT_NE(direct(CalculationMethod::Karachi, Madhab::Standard),
+            direct(CalculationMethod::Isna, Madhab::Standard));
+}
+
+TEST_F(PrayerTimesCommand, MadhabCodes) {
+  const struct {
+    const char* code;
+    Madhab madhab;
+  } rows[] = {
+      {"1", Madhab::Hanafi},        {"0", Madhab::Standard},  {"2", Madhab::Standard},
+      {"", Madhab::Standard},       {"01", Madhab::Standard}, {" 1", Madhab::Standard},
+      {"Hanafi", Madhab::Standard},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("madhab \"") + row.code + "\"");
+    EXPECT_EQ(madhab_from_code(row.code), row.madhab);
+    auto result = t.call("prayer_times", args("3", row.code));
+    ASSERT_TRUE(result.outcome.ok);
+    EXPECT_EQ(*result.outcome.ok, direct(CalculationMethod::MuslimWorldLeague, row.madhab));
+  }
+  const auto standard = nlohmann::json::parse(direct(CalculationMethod::Isna, Madhab::Standard));
+  const auto hanafi = nlohmann::json::parse(direct(CalculationMethod::Isna, Madhab::Hanafi));
+  EXPECT_LT(standard["Asr"].get<std::string>(), hanafi["Asr"].get<std::string>());
+}
+
+TEST_F(PrayerTimesCommand, AnswerHasSixTimesInOrder) {
+  auto result = t.call("prayer_times", args("4", "0"));
+  ASSERT_TRUE(result.outcome.ok);
+  const std::regex form(
+      R"(\{"Fajr":"\d\d:\d\d","Sunrise":"\d\d:\d\d","Dhuhr":"\d\d:\d\d","Asr":"\d\d:\d\d",)"
+      R"("Maghrib":"\d\d:\d\d","Isha":"\d\d:\d\d"\})");
+  EXPECT_TRUE(std::regex_match(*result.outcome.ok, form)) << *result.outcome.ok;
+  // Riyadh's clock at Makkah: the times run in order through the day.
+  const auto times = nlohmann::ordered_json::parse(*result.outcome.ok);
+  std::string previous;
+  for (const auto& [key, value] : times.items()) {
+    EXPECT_LT(previous, value.get<std::string>()) << key;
+    previous = value.get<std::string>();
+  }
+}
+
+TEST_F(PrayerTimesCommand, ArgumentsAreReadAsTheDispatcherReadsThem) {
+  // An integer latitude is a number like any other.
+  auto integer = t.call("prayer_times", R"({"lat":21,"lon":40,"method":"4","madhab":"0"})");
+  auto decimal = t.call("prayer_times", R"({"lat":21.0,"lon":40.0,"method":"4","madhab":"0"})");
+  ASSERT_TRUE(integer.outcome.ok);
+  EXPECT_EQ(integer.outcome.ok, decimal.outcome.ok);
+
+  const struct {
+    const char* args;
+    const char* error;
+  } rejected[] = {
+      {R"({"lat":"21","lon":40,"method":"4","madhab":"0"})",
+       "invalid args `lat` for command `prayer_times`: invalid type: string \"21\", expected f64"},
+      {R"({"lon":40,"method":"4"})",
+       "invalid args `lat` for command `prayer_times`: command prayer_times missing required key "
+       "lat"},
+      {R"({"lat":21,"lon":null,"method":"4","madhab":"0"})",
+       "invalid args `lon` for command `prayer_times`: invalid type: null, expected f64"},
+      {R"({"lat":21,"lon":40,"method":4,"madhab":"0"})",
+       "invalid args `method` for command `prayer_times`: invalid type: integer `4`, expected a "
+       "string"},
+      {R"({"lat":21,"lon":40,"method":"4"})",
+       "invalid args `madhab` for command `prayer_times`: command prayer_times missing required "
+       "key madhab"},
+      {R"({"lat":21,"lon":40,"method":"4","Madhab":"0"})",
+       "invalid args `madhab` for command `prayer_times`: command prayer_times missing required "
+       "key madhab"},
+  };
+  for (const auto& r : rejected) {
+    auto result = t.call("prayer_times", r.args);
+    EXPECT_TRUE(result.handled);
+    EXPECT_FALSE(result.outcome.ok) << r.args;
+    EXPECT_EQ(result.outcome.err, r.error) << r.args;
+  }
+  // Anything numeric is computed with; nothing is range-checked.
+  auto far = t.call("prayer_times", R"({"lat":1e300,"lon":-720,"method":"9","madhab":"9"})");
+  EXPECT_TRUE(far.outcome.ok);
+}
+
+TEST(PrayerTimesBody, MakkahOnAFixedClock) {
+  const auto clock = prayer::fixed_local_clock({2024, 3, 11}, {3, 0, 0});
+  auto times = prayer_times(21.4225, 39.8262, "4", "0", clock);
+  ASSERT_TRUE(times.has_value());
+  // Dhuhr is 12:30:41 and maghrib 18:28:55: seconds are dropped, never rounded.
+  EXPECT_EQ(serialize_prayer_times(*times),
+            R"({"Fajr":"05:16","Sunrise":"06:32","Dhuhr":"12:30","Asr":"15:54",)"
+            R"("Maghrib":"18:28","Isha":"20:28"})");
+}
+
+TEST(PrayerTimesBody, UnreadableClockIsTheOnlyRejection) {
+  const prayer::LocalClock no_offset{
+      [] {
+        return std::expected<prayer::CalendarDate, prayer::PrayerError>({2024, 3, 11});
+      },
+      [] {
+        return std::expected<prayer::UtcOffset, prayer::PrayerError>(
+            std::unexpected(prayer::PrayerError::unknown_offset()));
+      }};
+  auto times = prayer_times(21.4225, 39.8262, "4", "0", no_offset);
+  ASSERT_FALSE(times.has_value());
+  EXPECT_EQ(times.error(), "The system's UTC offset could not be determined");
+}
+
+}  // namespace
+}  // namespace lumara
