@@ -210,11 +210,8 @@ case "$(kv t_frame)" in
   *) fail "a frame of another origin gets nothing: $(kv t_frame)" ;;
 esac
 expect_eq "the frame's call wrote nothing" "$(kv t_frame_write)" ""
-case "$(kv t_adhan)" in
-  '"Test"') pass "the adhan event reaches the page's listener" ;;
-  skipped*) echo "skip - the adhan schedule is not part of this build" ;;
-  *) fail "the adhan event reaches the page's listener: $(kv t_adhan)" ;;
-esac
+expect_eq "the adhan event reaches the page's listener" "$(kv t_adhan)" '"Test"'
+expect "the adhan notification reached the daemon" grep -q '"It is time for Test' "$WORK/notify.log"
 sleep 1
 import -window root "$ARTIFACTS/desktop-window.png" && echo "# screenshot: $ARTIFACTS/desktop-window.png"
 
@@ -261,6 +258,7 @@ expect "the page runs while the window is hidden" wait_for 120 page_done
 expect "--hidden keeps the window unmapped" none_mapped "$TESTPAGE"
 expect_eq "the page sees the window hidden" "$(kv t_window_visible)" "ok:false"
 expect_eq "the page's storage persisted from the first run" "$(kv t_runs)" "2"
+expect_eq "the adhan event reaches the hidden window's page" "$(kv t_adhan)" '"Test"'
 "$TESTPAGE" > "$WORK/third.log" 2>&1
 expect_eq "a second launch ends with 0" "$?" "0"
 expect "the second launch shows the hidden window" wait_for 20 window_found "$TESTPAGE"
