@@ -85,7 +85,8 @@ TraySpec main_tray_spec(const App& app) {
 }
 
 std::expected<void, std::string> setup(App& app, std::unique_ptr<SharedStates>& states,
-                                       const StatePaths& paths, std::span<const std::string> args) {
+                                       const StatePaths& paths, std::span<const std::string> args,
+                                       const std::function<void(App)>& update_check) {
   states = open_shared_states(paths);
   app.states = states.get();
 
@@ -98,7 +99,7 @@ std::expected<void, std::string> setup(App& app, std::unique_ptr<SharedStates>& 
     if (app.shell->has_window(label)) (void)app.shell->hide_window(label);
   }
 
-  app.tasks->spawn([copy = app] { check_for_update(copy); });
+  app.tasks->spawn([copy = app, update_check] { update_check(copy); });
   return {};
 }
 

@@ -51,10 +51,11 @@ bool has_hidden_argument(std::span<const std::string> args);
 TraySpec main_tray_spec(const App& app);
 
 // The setup hook: opens the databases and registers the shared states (app.states points into
-// `states` afterwards), builds the tray, hides the window "main" under "--hidden", and starts the
-// update check. Fails only when the tray cannot be built.
+// `states` afterwards), builds the tray, hides the window "main" under "--hidden", and starts
+// `update_check` as a task. Fails only when the tray cannot be built.
 std::expected<void, std::string> setup(App& app, std::unique_ptr<SharedStates>& states,
-                                       const StatePaths& paths, std::span<const std::string> args);
+                                       const StatePaths& paths, std::span<const std::string> args,
+                                       const std::function<void(App)>& update_check);
 
 // The fatal text of a failed setup hook.
 std::string setup_failed_message(const std::string& error);

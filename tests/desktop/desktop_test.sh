@@ -69,14 +69,13 @@ wait_for() {
 
 kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
 page_done() { [ "$(kv t_done)" == "yes" ]; }
-# The program's windows titled "Lumara" (the tray icon's window carries the title too).
+# The program's windows titled exactly "Lumara" (xdotool matches names without regard to case, and
+# the tray icon's window carries the title too).
 program_windows() {
-  # xdotool matches names without regard to case, so the program's own leader window ("lumara")
-  # would pass too: keep the windows whose name is exactly "Lumara".
   local w
   for w in $(comm -12 <(xdotool search --name '^Lumara$' 2>/dev/null | sort) \
     <(xdotool search --classname "^$(basename "$1")\$" 2>/dev/null | sort)); do
-    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "Lumara" ] && echo "$w"
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Lumara" ] && echo "$w"
   done
 }
 main_window() { program_windows "$1" | head -1; }
@@ -92,6 +91,17 @@ none_mapped() {
 alive() { kill -0 "$1" 2>/dev/null; }
 not() { ! "$@"; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
+# The exit code of a program that should have ended; one still running is ended and reads "running".
+exit_code_of() {
+  if alive "$1"; then
+    kill "$1"
+    wait "$1" 2>/dev/null
+    echo running
+  else
+    wait "$1"
+    echo "$?"
+  fi
+}
 window_found() { [ -n "$(main_window "$1")" ]; }
 
 # The tray icon's window, embedded in the tray host, and a click on its middle. With no window
@@ -200,11 +210,8 @@ case "$(kv t_frame)" in
   *) fail "a frame of another origin gets nothing: $(kv t_frame)" ;;
 esac
 expect_eq "the frame's call wrote nothing" "$(kv t_frame_write)" ""
-case "$(kv t_adhan)" in
-  '"Test"') pass "the adhan event reaches the page's listener" ;;
-  skipped*) echo "skip - the adhan schedule is not part of this build" ;;
-  *) fail "the adhan event reaches the page's listener: $(kv t_adhan)" ;;
-esac
+expect_eq "the adhan event reaches the page's listener" "$(kv t_adhan)" '"Test"'
+expect "the adhan notification reached the daemon" grep -q '"It is time for Test' "$WORK/notify.log"
 sleep 1
 import -window root "$ARTIFACTS/desktop-window.png" && echo "# screenshot: $ARTIFACTS/desktop-window.png"
 
@@ -238,8 +245,7 @@ xdotool key Escape
 sleep 0.5
 menu_choose "$TESTPAGE" 3  # "Quit Lumara"
 expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$P1"
-wait "$P1"
-expect_eq "quit ends with 0" "$?" "0"
+expect_eq "quit ends with 0" "$(exit_code_of "$P1")" "0"
 
 # --- 2. a hidden start (as launched at login), same profile ------------------------------------
 echo "# hidden start"
@@ -252,6 +258,7 @@ expect "the page runs while the window is hidden" wait_for 120 page_done
 expect "--hidden keeps the window unmapped" none_mapped "$TESTPAGE"
 expect_eq "the page sees the window hidden" "$(kv t_window_visible)" "ok:false"
 expect_eq "the page's storage persisted from the first run" "$(kv t_runs)" "2"
+expect_eq "the adhan event reaches the hidden window's page" "$(kv t_adhan)" '"Test"'
 "$TESTPAGE" > "$WORK/third.log" 2>&1
 expect_eq "a second launch ends with 0" "$?" "0"
 expect "the second launch shows the hidden window" wait_for 20 window_found "$TESTPAGE"
@@ -268,16 +275,27 @@ P3=$!
 STARTED+=($P3)
 expect "the test page ran to its end" wait_for 120 page_done
 W=$(main_window "$TESTPAGE")
-wait_for 30 mapped "$W"
+expect "the window is mapped" wait_for 30 mapped "$W"
 "$CLOSE_REQUEST" "$W"
 expect "closing ends the program" wait_for 30 gone "$P3"
-wait "$P3"
-expect_eq "the program ends with 0" "$?" "0"
+expect_eq "the program ends with 0" "$(exit_code_of "$P3")" "0"
 
 # --- 4. the program as shipped, with the real page --------------------------------------------
+# The page restores its persisted settings from the host at start (kv_all): a setting seeded in
+# searches.db reaching the page's local storage shows the real page's calls reaching the host.
+local_storage_has() {  # key value
+  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
+  [ -f "$file" ] || return 1
+  local want
+  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
+  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
+}
 if [ "$REAL_PAGE" == "yes" ]; then
   echo "# the real page"
   use_home shipped
+  mkdir -p "$(dirname "$DB")"
+  sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+                 INSERT INTO kv VALUES('lumara_ai_model','desktop-test-model')"
   "$LUMARA" > "$WORK/run4.log" 2>&1 &
   P4=$!
   STARTED+=($P4)
@@ -285,12 +303,13 @@ if [ "$REAL_PAGE" == "yes" ]; then
   W=$(main_window "$LUMARA")
   expect "the window is mapped" wait_for 30 mapped "$W"
   expect_eq "the window's title" "$(xdotool getwindowname "$W" 2>/dev/null)" "Lumara"
-  expect "the page's start-up reaches the host (launch at login turned on)" wait_for 120 test -f "$ENTRY"
-  expect_eq "the entry starts this program hidden" "$(grep '^Exec=' "$ENTRY")" "Exec=$LUMARA --hidden"
+  expect "the page's start-up reaches the host (its settings are restored from searches.db)" \
+    wait_for 120 local_storage_has lumara_ai_model desktop-test-model
   sleep 3
   import -window root "$ARTIFACTS/desktop-real-page.png" && echo "# screenshot: $ARTIFACTS/desktop-real-page.png"
-  kill "$P4"
-  wait "$P4" 2>/dev/null
+  menu_choose "$LUMARA" 3  # "Quit Lumara"
+  expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$P4"
+  expect_eq "quit ends with 0" "$(exit_code_of "$P4")" "0"
 else
   echo "skip - the real page is not part of this build; the shipped program was not started"
 fi

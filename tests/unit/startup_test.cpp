@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "commands/desktop.h"
 #include "support/test_app.h"
@@ -18,6 +21,11 @@ using test::TempDir;
 
 // A shell, a task pool and a context, without shared states: setup registers them.
 struct Bench {
+  // The update checks started: each records whether the tray existed when it ran.
+  std::mutex mutex;
+  std::condition_variable checked;
+  std::vector<bool> update_checks;
+
   TempDir dir;
   HeadlessShell shell;
   // No update endpoint: the update check that setup starts ends without touching the network.
@@ -36,7 +44,21 @@ struct Bench {
             dir.path() / "data"};
   }
   std::expected<void, std::string> run(std::vector<std::string> args) {
-    return setup(app, states, paths(), args);
+    return setup(app, states, paths(), args, [this](App running) {
+      bool tray = running.shell == &shell && shell.tray().has_value();
+      std::lock_guard lock(mutex);
+      update_checks.push_back(tray && running.states == states.get());
+      checked.notify_all();
+    });
+  }
+  std::vector<bool> checks_after_a_while(
+      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    std::unique_lock lock(mutex);
+    checked.wait_for(lock, limit, [this] { return !update_checks.empty(); });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lock.lock();
+    return update_checks;
   }
 };
 
@@ -110,6 +132,22 @@ TEST(Setup, RegistersTheStatesBuildsTheTrayAndKeepsTheWindow) {
   EXPECT_EQ(tray->menu[1].text, "Stop adhan");
   EXPECT_EQ(tray->menu[2].text, "Quit Lumara");
   EXPECT_FALSE(tray->menu_on_left_click);
+}
+
+TEST(Setup, TheUpdateCheckStartsOnceAfterTheTrayExists) {
+  for (auto args : {std::vector<std::string>{"/usr/bin/lumara"},
+                    std::vector<std::string>{"/usr/bin/lumara", "--hidden"}}) {
+    Bench b;
+    ASSERT_TRUE(b.run(args));
+    EXPECT_EQ(b.checks_after_a_while(), std::vector<bool>{true});
+  }
+}
+
+TEST(Setup, AFailedSetupStartsNoUpdateCheck) {
+  Bench b;
+  b.shell.set_tray_error("no tray icon image");
+  ASSERT_FALSE(b.run({"/usr/bin/lumara"}));
+  EXPECT_TRUE(b.checks_after_a_while(std::chrono::milliseconds(300)).empty());
 }
 
 TEST(Setup, TheTrayHandlersReachTheRunningApp) {

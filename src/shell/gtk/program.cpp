@@ -20,6 +20,7 @@
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/page_host.h"
 #include "shell/gtk/window_icon.h"
+#include "update/check_for_update.h"
 
 namespace lumara::gtk {
 
@@ -112,7 +113,7 @@ void start(Program& p) {
 
   const auto paths = installed_state_paths(p.executable.parent_path(),
                                            app_folder(g_get_user_data_dir(), p.context));
-  if (auto done = setup(p.app, p.states, paths, p.args); !done) {
+  if (auto done = setup(p.app, p.states, paths, p.args, check_for_update); !done) {
     fatal(setup_failed_message(done.error()));
   }
   p.shell->present_windows();
