@@ -74,14 +74,14 @@ bool has_hidden_argument(std::span<const std::string> args) {
 }
 
 TraySpec main_tray_spec(const App& app) {
-  TraySpec spec;
-  spec.id = kTrayId;
-  spec.tooltip = kTrayTooltip;
-  spec.menu = {{"show", "Show Lumara"}, {"stop", "Stop adhan"}, {"quit", "Quit Lumara"}};
-  spec.menu_on_left_click = false;
-  spec.on_icon_event = [app](const TrayIconEvent& event) { handle_tray_icon_event(app, event); };
-  spec.on_menu_event = [app](std::string_view id) { handle_tray_menu_event(app, id); };
-  return spec;
+  TraySpec settings;
+  settings.id = kTrayId;
+  settings.tooltip = kTrayTooltip;
+  settings.menu = {{"show", "Show Lumara"}, {"stop", "Stop adhan"}, {"quit", "Quit Lumara"}};
+  settings.menu_on_left_click = false;
+  settings.on_icon_event = [app](const TrayIconEvent& event) { handle_tray_icon_event(app, event); };
+  settings.on_menu_event = [app](std::string_view id) { handle_tray_menu_event(app, id); };
+  return settings;
 }
 
 std::expected<void, std::string> setup(App& app, std::unique_ptr<SharedStates>& states,

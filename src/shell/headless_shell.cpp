@@ -103,13 +103,13 @@ std::expected<bool, std::string> HeadlessShell::window_is_visible(const std::str
   return it->second.visible;
 }
 
-std::expected<void, std::string> HeadlessShell::create_tray(const TraySpec& spec) {
-  std::string entry = "tray " + spec.id;
-  for (const auto& item : spec.menu) entry += " " + item.id;
+std::expected<void, std::string> HeadlessShell::create_tray(const TraySpec& settings) {
+  std::string entry = "tray " + settings.id;
+  for (const auto& item : settings.menu) entry += " " + item.id;
   record(entry);
   std::lock_guard lock(mutex_);
   if (tray_error_) return std::unexpected(*tray_error_);
-  tray_ = spec;
+  tray_ = settings;
   return {};
 }
 

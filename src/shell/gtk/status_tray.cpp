@@ -29,11 +29,11 @@ struct MenuBinding {
 
 }  // namespace
 
-std::expected<std::unique_ptr<StatusTray>, std::string> StatusTray::create(TraySpec spec,
+std::expected<std::unique_ptr<StatusTray>, std::string> StatusTray::create(TraySpec settings,
                                                                            GdkPixbuf* icon) {
   if (icon == nullptr) return std::unexpected(std::string("the tray has no icon image"));
   std::unique_ptr<StatusTray> tray(new StatusTray());
-  tray->spec_ = std::move(spec);
+  tray->spec_ = std::move(settings);
 
   tray->menu_ = gtk_menu_new();
   g_object_ref_sink(tray->menu_);

@@ -1,4 +1,4 @@
-// The tray icon (an XEmbed status icon) and its menu. Raw button events reach the tray spec's icon
+// The tray icon (an XEmbed status icon) and its menu. Raw button events reach the tray settings' icon
 // handler; the menu opens on the right click only.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace lumara::gtk {
 class StatusTray {
  public:
   // `icon` is copied.
-  static std::expected<std::unique_ptr<StatusTray>, std::string> create(TraySpec spec,
+  static std::expected<std::unique_ptr<StatusTray>, std::string> create(TraySpec settings,
                                                                         GdkPixbuf* icon);
   ~StatusTray();
   StatusTray(const StatusTray&) = delete;
