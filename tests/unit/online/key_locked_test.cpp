@@ -96,8 +96,10 @@ TEST(LockedKeyring, KeyCommandsComeBackWithAFailure) {
 
   // The unlock prompt is still up: the user types the keyring's password into it, and the key
   // commands work again (the save that was waiting on the prompt goes through).
-  ASSERT_EQ(std::system("timeout 20 xdotool search --sync --limit 1 --name Unlock >/dev/null && "
-                        "xdotool type --delay 5 \"$LUMARA_TEST_KEYRING_PASSWORD\" && "
+  // Without a window manager nothing gives the prompt the keyboard: focus it before typing.
+  ASSERT_EQ(std::system("timeout 20 xdotool search --sync --limit 1 --name Unlock "
+                        "windowfocus --sync %1 >/dev/null && sleep 0.5 && "
+                        "xdotool type --delay 20 \"$LUMARA_TEST_KEYRING_PASSWORD\" && "
                         "xdotool key Return"),
             0);
   std::string key;
