@@ -103,13 +103,13 @@ std::expected<bool, std::string> HeadlessShell::window_is_visible(const std::str
   return it->second.visible;
 }
 
-std::expected<void, std::string> HeadlessShell::create_tray(const TraySpec& spec) {
-  std::string entry = "tray " + spec.id;
-  for (const auto& item : spec.menu) entry += " " + item.id;
+std::expected<void, std::string> HeadlessShell::create_tray(const TraySettings& settings) {
+  std::string entry = "tray " + settings.id;
+  for (const auto& item : settings.menu) entry += " " + item.id;
   record(entry);
   std::lock_guard lock(mutex_);
   if (tray_error_) return std::unexpected(*tray_error_);
-  tray_ = spec;
+  tray_ = settings;
   return {};
 }
 
@@ -190,7 +190,7 @@ void HeadlessShell::set_tray_error(std::optional<std::string> error) {
   tray_error_ = std::move(error);
 }
 
-std::optional<TraySpec> HeadlessShell::tray() {
+std::optional<TraySettings> HeadlessShell::tray() {
   std::lock_guard lock(mutex_);
   return tray_;
 }
