@@ -40,3 +40,11 @@ function toggleAutoplay() {}
 function initScript() {}
 function initEdition() {}
 function loadDailyVerse() {}
+
+// The day of the year the verse of the day follows: whole days since the local midnight that began
+// 31 December of the year before, so 1 January is day 1.
+function dayIndex() {
+  var now = new Date();
+  var start = new Date(now.getFullYear() - 1, 11, 31);
+  return Math.floor((now.getTime() - start.getTime()) / 86400000);
+}

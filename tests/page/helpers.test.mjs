@@ -1,4 +1,5 @@
-// The page's small shared helpers: surahMeta with its fallbacks, pad2/pad3, and the text escapes.
+// The page's small shared helpers: surahMeta with its fallbacks, pad2/pad3, the text escapes, the
+// great-circle distance and the day index of the verse of the day.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness } from './lib/harness.mjs';
@@ -64,6 +65,39 @@ describe('page helpers', () => {
       assert.equal(r.hl2, 'a<b class="hlq">.</b>b a*b');
       assert.equal(r.hl3, 'x &lt; y');
       assert.equal(r.hl4, 'Say: He is Allah, the One');
+    } finally { await close(); }
+  });
+
+  it('measures great-circle distances in miles, also between opposite points', async () => {
+    const { page, close } = await h.open();
+    try {
+      const cases = [
+        [[51.5074, -0.1278, 48.8566, 2.3522], 213.478], // London to Paris
+        [[48.8566, 2.3522, 51.5074, -0.1278], 213.478], // and back
+        [[21.4225, 39.8262, 51.5074, -0.1278], 2978.747], // Makkah to London
+        [[31.52, 74.36, 31.52, 74.36], 0],
+        [[0, 0, 0, 180], 12436.937], // half the Earth's circumference, pi x 3958.8
+        [[-12, -77, 12, 103], 12436.937], // opposite points where rounding pushes the formula past 1
+      ];
+      const got = await page.evaluate((c) => c.map(([args]) => haversineMi(...args)), cases);
+      cases.forEach(([args, miles], i) => assert.ok(Math.abs(got[i] - miles) < 0.001, `${args}: ${got[i]}`));
+    } finally { await close(); }
+  });
+
+  it('counts the day of the year from the local midnight that began 31 December', async () => {
+    const cases = [
+      ['2025-01-01T00:00:00+05:00', 1],
+      ['2025-01-01T00:30:00+05:00', 1], // still 31 December in UTC
+      ['2024-12-31T23:59:59+05:00', 366], // a leap year's last second
+      ['2025-03-01T00:00:00+05:00', 60],
+      ['2025-12-31T12:00:00+05:00', 365],
+    ];
+    const { page, close } = await h.open({ timezoneId: 'Asia/Karachi', clock: cases[0][0] });
+    try {
+      for (const [time, day] of cases) {
+        await page.clock.setFixedTime(time);
+        assert.equal(await page.evaluate(() => dayIndex()), day, time);
+      }
     } finally { await close(); }
   });
 });

@@ -1,8 +1,12 @@
 // How the page looks and behaves as a whole: screenshots of the frame in both themes at a wide and a
-// narrow width (kept as artifacts), the redirect, the page's requests at load and an offline start.
+// narrow width (kept as artifacts), the redirect, the page's requests at a first start and an offline
+// start.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness, until } from './lib/harness.mjs';
+import { GEO_IP_URL, LAHORE, TIMINGS_URL } from './lib/services.mjs';
+
+const timetableDrawn = (page) => until(page, () => document.querySelectorAll('#timeline .pcell').length === 5);
 
 describe('the page as a whole', () => {
   let h;
@@ -12,9 +16,10 @@ describe('the page as a whole', () => {
   for (const theme of ['dark', 'light']) {
     for (const [size, viewport] of [['wide', { width: 1360, height: 900 }], ['narrow', { width: 390, height: 844 }]]) {
       it(`renders the ${theme} theme at a ${size} width`, async () => {
-        const { page, errors, close } = await h.open({ viewport, storage: { lumara_theme: theme } });
+        const { page, errors, close } = await h.open({ viewport, storage: { lumara_theme: theme }, services: LAHORE });
         try {
           await page.evaluate(() => document.fonts.ready);
+          await timetableDrawn(page);
           await page.waitForTimeout(700); // the screen's rise-in
           const r = await page.evaluate(() => ({
             cls: document.documentElement.className,
@@ -44,13 +49,26 @@ describe('the page as a whole', () => {
     } finally { await close(); }
   });
 
-  it('asks the network for nothing at load but the font sheet', async () => {
-    const { page, external, close } = await h.open();
+  it('asks the network at a first start for the font sheet, the IP position and its prayer times only', async () => {
+    const { page, external, close } = await h.open({ services: LAHORE });
     try {
       await page.waitForLoadState('load');
+      await timetableDrawn(page);
       await page.waitForTimeout(300);
-      assert.equal(external.length, 1, external.join('\n'));
-      const u = new URL(external[0]);
+      assert.equal(external.length, 3, external.join('\n'));
+      const fonts = external.filter((x) => x.startsWith('https://fonts.googleapis.com/'));
+      assert.equal(fonts.length, 1, external.join('\n'));
+      // The location lookup, and once it has answered the timings of that place (outside the host the
+      // page has no computation of its own), with the region's method and madhab (Pakistan: Karachi,
+      // Hanafi) in the place's own zone.
+      const rest = external.filter((x) => x !== fonts[0]);
+      assert.equal(rest[0], GEO_IP_URL);
+      const t = new URL(rest[1]);
+      assert.equal(`${t.origin}${t.pathname}`, TIMINGS_URL);
+      assert.deepEqual([...t.searchParams], [
+        ['latitude', '31.52'], ['longitude', '74.36'], ['method', '1'], ['school', '1'], ['timezonestring', 'Asia/Karachi'],
+      ]);
+      const u = new URL(fonts[0]);
       assert.equal(`${u.origin}${u.pathname}`, 'https://fonts.googleapis.com/css2');
       assert.equal(u.searchParams.get('display'), 'swap');
       const families = u.searchParams.getAll('family');

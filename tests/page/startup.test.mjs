@@ -27,13 +27,18 @@ if (window.__SHELL__ && __SHELL__.event) {
   __SHELL__.event.listen = function (n, h) { __trace.push('> listen ' + n); return lis.call(this, n, h); };
 }`;
 
+// A first start: without a saved location step 8 only starts the location lookup (an outside request).
 const STRAIGHT_THROUGH = [
   'reciterName', 'updateBmBadge', 'renderDuas', 'initDhikr', 'updatePanel(home)', 'initKeyState', 'setAutoIcon',
-  'loadTheme', 'renderHeroDates', 'initCity', 'updateQibla', 'syncAppPrefs', 'ensureNotifPermission',
+  'loadTheme', 'renderHeroDates', 'initCity', 'updateQibla',
+  'syncAppPrefs', '> set_autostart', '> set_close_to_tray', 'ensureNotifPermission',
   'initQuranFont', 'initScript', 'migrateRefCache',
   'initQuranLocal', '> quran_ready', 'initHadithLocal', '> hadith_ready', 'hydratePersisted', '> kv_all',
   'tick', '> listen adhan-fire', 'playBismillahOnce',
 ];
+// With a saved location step 8 asks the host for the day's times at once.
+const SAVED_CITY = JSON.stringify({ name: 'Cairo', lat: 30.04, lon: 31.24 });
+const STRAIGHT_THROUGH_SAVED = STRAIGHT_THROUGH.flatMap((x) => (x === 'initCity' ? [x, '> prayer_times'] : [x]));
 const AFTER_RESTORE = ['updateBmBadge', 'setAutoIcon', 'renderDuas', 'initEdition', 'reciterName', 'loadDailyVerse'];
 
 
@@ -43,14 +48,19 @@ describe('start-up', () => {
   after(async () => { await h?.stop(); });
 
   it('runs its steps in order, and the restore continuation after the restore and the Qur\'an probe', async () => {
+    // The day's times are held back, so that drawing them and the schedule they hand over stay out of
+    // the trace.
     const { page, errors, close } = await h.open({
-      bridge: 'stub', instrument: TRACE,
-      answers: { quran_ready: { ok: true, hold: true }, hadith_ready: { ok: true, hold: true }, kv_all: { ok: [], hold: true } },
+      bridge: 'stub', instrument: TRACE, storage: { lumara_city: SAVED_CITY },
+      answers: {
+        quran_ready: { ok: true, hold: true }, hadith_ready: { ok: true, hold: true }, kv_all: { ok: [], hold: true },
+        prayer_times: { err: 'held', hold: true },
+      },
     });
     try {
       // Straight through: every step, every request sent, nothing waited for.
       const first = await page.evaluate(() => __trace.filter((x, i) => x !== 'tick' || __trace.indexOf('tick') === i));
-      assert.deepEqual(first, STRAIGHT_THROUGH);
+      assert.deepEqual(first, STRAIGHT_THROUGH_SAVED);
       // The restore alone is not enough ...
       await page.evaluate(() => __release('kv_all'));
       await page.waitForTimeout(100);
@@ -61,7 +71,7 @@ describe('start-up', () => {
       const r = await page.evaluate(() => ({ q: QURAN_LOCAL, hd: HADITH_LOCAL, t: __trace.filter((x) => x !== 'tick') }));
       assert.equal(r.q, true, 'the Qur\'an probe answered before the continuation');
       assert.equal(r.hd, false, 'nothing waits for the hadith probe');
-      assert.deepEqual(r.t.slice(STRAIGHT_THROUGH.length - 1), AFTER_RESTORE);
+      assert.deepEqual(r.t.slice(STRAIGHT_THROUGH_SAVED.length - 1), AFTER_RESTORE);
       await page.evaluate(() => __release('hadith_ready'));
       await until(page, () => HADITH_LOCAL === true);
       assert.deepEqual(errors, []);
@@ -85,13 +95,17 @@ describe('start-up', () => {
 
   it('ticks at once and then every second', async () => {
     const { page, close } = await h.open({
+      clock: '2025-06-10T09:00:00Z',
       instrument: 'window.__tickTimes = []; var __tick0 = window.tick; window.tick = function () { __tickTimes.push(Date.now()); return __tick0(); };',
     });
     try {
-      assert.equal(await page.evaluate(() => __tickTimes.length), 1, 'the first tick runs during start-up');
-      await until(page, () => __tickTimes.length >= 4, undefined, 10000);
-      const gaps = await page.evaluate(() => __tickTimes.slice(1).map((t, i) => t - __tickTimes[i]));
-      for (const g of gaps) assert.ok(g >= 900, `ticks ${g} ms apart`);
+      const ticks = () => page.evaluate(() => __tickTimes.slice());
+      const t0 = Date.parse('2025-06-10T09:00:00Z');
+      assert.deepEqual(await ticks(), [t0], 'the first tick runs during start-up');
+      await page.clock.runFor(999);
+      assert.deepEqual(await ticks(), [t0], 'no second tick before a second has passed');
+      await page.clock.runFor(3001);
+      assert.deepEqual(await ticks(), [t0, t0 + 1000, t0 + 2000, t0 + 3000, t0 + 4000]);
     } finally { await close(); }
   });
 

@@ -28,9 +28,15 @@ struct Bench {
 
   TempDir dir;
   HeadlessShell shell;
-  TaskPool tasks{1};
-  AppContext context = build_context({});
+  // No update endpoint: the update check that setup starts ends without touching the network.
+  AppContext context = [] {
+    AppContext c = build_context({});
+    c.updater.endpoints.clear();
+    return c;
+  }();
   std::unique_ptr<SharedStates> states;
+  // Last, so that it is destroyed first: its workers finish before what they use goes away.
+  TaskPool tasks{1};
   App app{&shell, nullptr, &tasks, &context};
 
   StatePaths paths() {

@@ -1,12 +1,15 @@
 // The page test harness: Debian's Chromium driven by playwright-core, the page served from a local
 // server, every request that leaves the machine answered from fixtures or blocked, and the host's
-// bridge either absent, a scripted stub, or forwarded to a real lumara-invoke process.
+// bridge either absent, a scripted stub, or forwarded to a real lumara-invoke process. A blocked
+// outside request is the network being down, not a fault of the page: its failed load is not
+// counted among the page's errors.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { startServer } from './server.mjs';
 import { assetMap, artifactsDir, PAGE_NAME, REPO } from './assets.mjs';
+import { answerService } from './services.mjs';
 
 export const CHROMIUM = process.env.LUMARA_CHROMIUM ?? '/usr/bin/chromium';
 const CHROMIUM_FLAGS = [
@@ -141,16 +144,22 @@ export class Harness {
   //   host: a HostProcess for bridge 'host'; storage/session: storage items set before the load;
   //   viewport, userAgent; instrument: script text run inside the page's script just before start-up;
   //   offline: 'abort' (default, external requests fail at once) or 'hang' (they never answer);
+  //   services: fixtures of the Today screen's services {ip, search, reverse, timings} (lib/services.mjs;
+  //   a service without one is offline like any other outside request);
+  //   clock: a time (ms or ISO text) at which the page's clock starts, paused (page.clock moves it);
+  //   timezoneId: the page's time zone (default the machine's);
   //   block: extra local paths to answer 404; path: the path to open (default the page).
   async open(opts = {}) {
     const {
       bridge = 'none', answers = {}, delays = {}, kv = null, members = ['core', 'event', 'notification'],
       listenFails = false, host = null, storage = {}, session = {}, viewport = { width: 1360, height: 900 },
-      userAgent, instrument = '', offline = 'abort', block = [], path: openPath = `/${PAGE_NAME}`,
+      userAgent, instrument = '', offline = 'abort', services = {}, clock, timezoneId, block = [],
+      path: openPath = `/${PAGE_NAME}`,
     } = opts;
-    const context = await this.browser.newContext({ viewport, userAgent });
+    const context = await this.browser.newContext({ viewport, userAgent, timezoneId });
     const external = [];
     const errors = [];
+    const refused = new Set();
     const origin = this.server.origin;
     await context.route('**/*', async (route) => {
       const url = route.request().url();
@@ -171,6 +180,8 @@ export class Harness {
         return route.fulfill({ status: 200, contentType: fx.contentType, body: fs.readFileSync(path.join(FIXTURES_DIR, fx.file)) });
       }
       if (offline === 'hang') return new Promise(() => {}); // never answered, like a stalled network
+      if (await answerService(route, services)) return undefined;
+      refused.add(url);
       return route.abort('internetdisconnected');
     });
     if (bridge === 'stub') {
@@ -184,7 +195,16 @@ export class Harness {
     }
     const page = await context.newPage();
     page.on('pageerror', (e) => errors.push(String(e)));
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('console', (m) => {
+      if (m.type() !== 'error') return;
+      if (m.text() === 'Failed to load resource: net::ERR_INTERNET_DISCONNECTED' && refused.has(m.location().url)) return;
+      errors.push(m.text());
+    });
+    if (clock !== undefined) {
+      const t0 = new Date(clock).getTime();
+      await page.clock.install({ time: t0 - 1000 });
+      await page.clock.pauseAt(t0);
+    }
     if (Object.keys(storage).length || Object.keys(session).length) {
       await page.goto(`${origin}/__blank`);
       await page.evaluate(([ls, ss]) => {

@@ -74,8 +74,9 @@ class TestApp {
   TempDir dir;
   HeadlessShell shell;
   std::unique_ptr<SharedStates> states;
-  TaskPool tasks{2};
   AppContext context;
+  // Last, so that it is destroyed first: its workers finish before what they use goes away.
+  TaskPool tasks{2};
 };
 
 }  // namespace lumara::test

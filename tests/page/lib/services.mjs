@@ -1,0 +1,65 @@
+// The Today screen's outside services (IP geolocation, geocoding, prayer timings), answered from a
+// test's fixtures. Both page harnesses route through here, so a service is recognised and answered in
+// one way. The addresses are read from the page's own constants, so the tests follow the page.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TABLES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'page', 'today', 'tables.js');
+
+function pageConstant(name) {
+  const src = fs.readFileSync(TABLES, 'utf8');
+  const m = src.match(new RegExp(`^var ${name} = '([^']+)';$`, 'm'));
+  if (!m) throw new Error(`${name} not found in ${TABLES}`);
+  return m[1];
+}
+
+export const GEO_IP_URL = pageConstant('GEO_IP_URL');
+export const GEOCODE_BASE = pageConstant('GEOCODE_BASE');
+export const TIMINGS_URL = pageConstant('TIMINGS_URL');
+
+// Which service a request goes to: 'ip', 'search', 'reverse', 'timings', or null for none of them.
+export function serviceOf(url) {
+  const u = url instanceof URL ? url : new URL(url);
+  const bare = `${u.origin}${u.pathname}`;
+  if (bare === GEO_IP_URL) return 'ip';
+  if (bare === `${GEOCODE_BASE}/search`) return 'search';
+  if (bare === `${GEOCODE_BASE}/reverse`) return 'reverse';
+  if (bare === TIMINGS_URL) return 'timings';
+  return null;
+}
+
+// Answers a request to one of the services from fixtures {ip, search, reverse, timings}. A fixture is
+// a reply (sent as JSON), a function of the URL giving one, {__status, body} for another status, or
+// 'fail' (the request fails). Returns false, without answering, when the request is for no service
+// or the fixture gives nothing: the caller then treats it like any other outside request.
+export async function answerService(route, fixtures = {}) {
+  const url = new URL(route.request().url());
+  const kind = serviceOf(url);
+  if (!kind) return false;
+  const fx = fixtures[kind];
+  const v = typeof fx === 'function' ? fx(url) : fx;
+  if (v === undefined) return false;
+  if (v === 'fail') {
+    await route.abort('failed');
+  } else {
+    const status = v && v.__status ? v.__status : 200;
+    const body = v && v.__status ? v.body : v;
+    await route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
+  }
+  return true;
+}
+
+// A first start somewhere in particular: the IP position of Lahore and a day's timings for it.
+export const LAHORE = {
+  ip: {
+    latitude: 31.52, longitude: 74.36, city: 'Lahore', region: 'Punjab', country_name: 'Pakistan',
+    country_code: 'PK', country: 'PK', timezone: 'Asia/Karachi',
+  },
+  timings: {
+    data: {
+      timings: { Fajr: '03:25', Sunrise: '05:00', Dhuhr: '12:05', Asr: '16:55', Maghrib: '19:10', Isha: '20:45' },
+      date: { readable: '10 Jun 2025', hijri: { day: '13', month: { en: 'Ḏū al-Ḥijjah' }, year: '1446' } },
+    },
+  },
+};

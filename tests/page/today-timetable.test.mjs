@@ -1,0 +1,202 @@
+// The timetable's marks, the countdown (also across midnight), the 12-hour texts and the slots the
+// host is given.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, at, times, cityJson, until } from './today/support.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const CITY = cityJson({ name: 'Cairo', lat: 30.04, lon: 31.24, tz: 'Africa/Cairo' });
+const T = times('04:10', '12:55', '16:30', '19:57', '21:30');
+
+async function open(time, extra = {}) {
+  const h = await openPage(browser, {
+    shell: true, timezoneId: extra.timezoneId || 'Africa/Cairo', time,
+    storage: { lumara_city: CITY, ...(extra.storage || {}) },
+    answers: { prayer_times: { ok: extra.times || T }, ...(extra.answers || {}) },
+  });
+  await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+  return h;
+}
+
+function marks(page) {
+  return page.$$eval('#timeline .pcell', (els) => els.map((e) => (e.classList.contains('now') ? 'now' : e.classList.contains('done') ? 'done' : '-')));
+}
+
+function centre(page) {
+  return page.evaluate(() => [document.querySelector('.ring-center .ar').textContent, document.querySelector('.ring-center .name').textContent]);
+}
+
+describe('marks and countdown', () => {
+  it('during the day: earlier prayers done, the next one marked now, the count runs to it', async () => {
+    // 14:00 in Cairo (UTC+3 in June)
+    const h = await open(at('2025-06-10T11:00:00Z'));
+    try {
+      assert.deepEqual(await marks(h.page), ['done', 'done', 'now', '-', '-']);
+      assert.deepEqual(await centre(h.page), ['العصر', 'Asr']);
+      await h.run(1000);
+      assert.equal(await h.page.textContent('#count'), '02 : 29 : 59');
+      // 2.5 h of 6 h left: f = 1 - 2.5/6, offset = round(942 - (942*0.66*f + 320*(1-f)))
+      const left = (2 * 3600 + 29 * 60 + 59) / (6 * 3600);
+      const f = 1 - left;
+      assert.equal(await h.page.getAttribute('#arc', 'stroke-dashoffset'), String(Math.round(942 - (942 * 0.66 * f + 320 * (1 - f)))));
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('six hours or more ahead the arc rests at 622', async () => {
+    const h = await open(at('2025-06-10T03:00:00Z')); // 06:00, Dhuhr at 12:55
+    try {
+      assert.deepEqual(await marks(h.page), ['done', 'now', '-', '-', '-']);
+      await h.run(1000);
+      assert.equal(await h.page.textContent('#count'), '06 : 54 : 59');
+      assert.equal(await h.page.getAttribute('#arc', 'stroke-dashoffset'), '622');
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('after Isha the target is tomorrow\'s Fajr, every other cell done, and midnight redraws without an alert', async () => {
+    // 23:59:58 in Cairo
+    const h = await open(at('2025-06-10T20:59:58Z'));
+    try {
+      assert.deepEqual(await marks(h.page), ['now', 'done', 'done', 'done', 'done']);
+      assert.deepEqual(await centre(h.page), ['الفجر', 'Fajr']);
+      const target = await h.page.evaluate(() => prayerTarget.getTime());
+      assert.equal(target, at('2025-06-11T01:10:00Z'));
+      await h.run(1000);
+      assert.equal(await h.page.textContent('#count'), '04 : 10 : 01');
+      await h.clearCalls();
+      // The new day's times: its Fajr is a minute earlier.
+      await h.page.evaluate(() => { window.__answers.prayer_times = { ok: { Fajr: '04:09', Sunrise: '05:55', Dhuhr: '12:55', Asr: '16:30', Maghrib: '19:58', Isha: '21:31' } }; });
+      await h.run(2000); // past midnight
+      await until(h.page, () => prayerTarget && prayerTarget.getTime() === Date.UTC(2025, 5, 11, 1, 9));
+      assert.equal((await h.calls('prayer_times')).length, 1);
+      assert.deepEqual(await marks(h.page), ['now', '-', '-', '-', '-']);
+      assert.equal(await h.page.evaluate(() => localStorage.getItem('lumara_firedFor')), null);
+      assert.deepEqual((await h.plays()).filter((p) => !/taawwudh|bismillah/.test(p.src)), []);
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('a manual day with Fajr left empty: after Isha there is no target and the count stops', async () => {
+    const h = await openPage(browser, {
+      shell: true, timezoneId: 'UTC', time: at('2025-06-10T22:00:00Z'),
+      storage: { lumara_city: CITY, lumara_manual: '1', lumara_times: JSON.stringify({ Fajr: '', Dhuhr: '12:00', Asr: '15:00', Maghrib: '18:00', Isha: '20:00' }) },
+    });
+    try {
+      await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+      assert.equal(await h.page.evaluate(() => prayerTarget), null);
+      assert.equal(await h.page.textContent('#timeline .pcell .p-time'), '—');
+      await h.run(2000);
+      assert.equal(await h.page.textContent('#count'), '— : — : —');
+    } finally {
+      await h.close();
+    }
+  });
+});
+
+describe('to12', () => {
+  it('writes a 12-hour clock with the minutes as written', async () => {
+    const h = await openPage(browser, { shell: false, time: at('2025-06-10T10:00:00Z') });
+    try {
+      const cases = [['00:00', '12:00 AM'], ['00:07', '12:07 AM'], ['01:30', '1:30 AM'], ['11:59', '11:59 AM'],
+        ['12:00', '12:00 PM'], ['12:30', '12:30 PM'], ['13:05', '1:05 PM'], ['23:59', '11:59 PM'],
+        ['7:5', '7:5 AM'], ['', '—'], ['1230', '—'], [null, '—']];
+      const got = await h.page.evaluate((cs) => cs.map((c) => to12(c[0])), cases);
+      assert.deepEqual(got, cases.map((c) => c[1]));
+    } finally {
+      await h.close();
+    }
+  });
+});
+
+describe('slots for the host', () => {
+  it('the coming adhans of today and tomorrow, prayer by prayer, past ones left out', async () => {
+    const h = await open(at('2025-06-10T11:00:00Z')); // 14:00 in Cairo
+    try {
+      const calls = await h.calls('reschedule_adhans');
+      assert.equal(calls.length, 1);
+      const day = (d, hm) => at(`2025-06-${d}T${hm}:00+03:00`);
+      assert.deepEqual(calls[0].args, {
+        slots: [
+          { at_ms: day(11, '04:10'), label: 'Fajr' },
+          { at_ms: day(11, '12:55'), label: 'Dhuhr' },
+          { at_ms: day(10, '16:30'), label: 'Asr' }, { at_ms: day(11, '16:30'), label: 'Asr' },
+          { at_ms: day(10, '19:57'), label: 'Maghrib' }, { at_ms: day(11, '19:57'), label: 'Maghrib' },
+          { at_ms: day(10, '21:30'), label: 'Isha' }, { at_ms: day(11, '21:30'), label: 'Isha' },
+        ],
+      });
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('tomorrow\'s slots keep the wall-clock time across a daylight-saving change', async () => {
+    // London, 29 March 2025, 20:00 GMT; the clocks go forward at 01:00 on the 30th.
+    const h = await openPage(browser, {
+      shell: true, timezoneId: 'Europe/London', time: at('2025-03-29T20:00:00Z'),
+      storage: { lumara_city: CITY, lumara_manual: '1', lumara_times: JSON.stringify({ Fajr: '04:40', Dhuhr: '12:15', Asr: '15:30', Maghrib: '18:35', Isha: '20:10' }) },
+    });
+    try {
+      await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+      const slots = (await h.calls('reschedule_adhans'))[0].args.slots;
+      const fajr = slots.find((s) => s.label === 'Fajr');
+      const isha = slots.filter((s) => s.label === 'Isha');
+      assert.equal(fajr.at_ms, at('2025-03-30T04:40:00+01:00')); // BST on the 30th
+      assert.deepEqual(isha.map((s) => s.at_ms), [at('2025-03-29T20:10:00Z'), at('2025-03-30T20:10:00+01:00')]);
+      // The evening's target after Isha would be tomorrow's Fajr, also at 04:40 local.
+      await h.page.clock.setSystemTime(at('2025-03-29T20:30:00Z'));
+      await h.page.evaluate(() => refreshPrayer());
+      assert.equal(await h.page.evaluate(() => prayerTarget.getTime()), at('2025-03-30T04:40:00+01:00'));
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('alerts off send an empty list, and switching them on takes effect at the next drawing', async () => {
+    const h = await open(at('2025-06-10T11:00:00Z'), { storage: { lumara_azan_enable: '0' } });
+    try {
+      assert.deepEqual((await h.calls('reschedule_adhans')).map((c) => c.args), [{ slots: [] }]);
+      await h.page.evaluate(() => setAzanEnable(true));
+      assert.equal((await h.calls('reschedule_adhans')).length, 1);
+      await h.page.evaluate(() => refreshPrayer());
+      await until(h.page, () => window.__calls.filter((c) => c.cmd === 'reschedule_adhans').length === 2);
+      assert.equal((await h.calls('reschedule_adhans'))[1].args.slots.length, 8);
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('the unconfirmed fallback location gives the host no adhan to sound', async () => {
+    const h = await openPage(browser, {
+      shell: true, timezoneId: 'Asia/Riyadh', time: at('2025-06-10T08:00:00Z'),
+      answers: { prayer_times: { ok: T } }, // no stored city, IP and device both unavailable
+    });
+    try {
+      await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+      assert.equal(await h.page.inputValue('#cityInput'), 'Set your location');
+      assert.deepEqual((await h.calls('reschedule_adhans')).map((c) => c.args), [{ slots: [] }]);
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('outside the host nothing is scheduled', async () => {
+    const h = await openPage(browser, {
+      shell: false, timezoneId: 'UTC', time: at('2025-06-10T08:00:00Z'),
+      storage: { lumara_city: CITY, lumara_manual: '1', lumara_times: JSON.stringify({ Fajr: '04:00', Dhuhr: '12:00', Asr: '15:00', Maghrib: '18:00', Isha: '20:00' }) },
+    });
+    try {
+      await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+      assert.equal(await h.page.evaluate(() => typeof window.__SHELL__), 'undefined');
+      assert.deepEqual(await h.calls(), []);
+    } finally {
+      await h.close();
+    }
+  });
+});
