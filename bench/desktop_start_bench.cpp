@@ -3,8 +3,10 @@
 // page loaded. Needs a display and a session bus; run it through bench/run-desktop-bench.sh.
 //
 // The test build's page calls set_autostart first, so the appearance of the launch-at-login entry
-// marks the moment its first command reached the host. The shipped program's page sends the same
-// command during its start-up (after a few others), so for it the figure is an upper bound.
+// marks the moment its first command reached the host. The shipped page's first calls leave no
+// file behind; kv_all, the restore of its settings and one of its first few calls, reads
+// "searches.db". Setup reads that file too, in one burst a moment after exec; the first read after
+// a quiet spell marks kv_all's arrival: an upper bound of the first command.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,12 +80,18 @@ pid_t start(const std::string& program, const Profile& profile) {
   return pid;
 }
 
-// Waits until the entry is renamed into place (the writer renames a finished temporary file).
-bool wait_for_entry(int inotify_fd, const fs::path& entry, std::chrono::seconds limit) {
+enum class Marker { AutostartEntry, SearchDatabaseRead };
+
+// Waits for an inotify event on `fd` whose name is `name`, or, when `file` is given, for that file
+// to exist. With `quiet` above zero, only an event that follows at least one earlier event after a
+// spell of that length counts.
+bool wait_for_event(int inotify_fd, const std::string& name, const fs::path& file,
+                    std::chrono::milliseconds quiet, std::chrono::seconds limit) {
+  std::optional<Clock::time_point> last;
   const auto until = Clock::now() + limit;
   alignas(inotify_event) char buffer[4096];
   while (Clock::now() < until) {
-    if (fs::exists(entry)) return true;
+    if (!file.empty() && fs::exists(file)) return true;
     pollfd pfd{inotify_fd, POLLIN, 0};
     int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
@@ -90,12 +99,16 @@ bool wait_for_entry(int inotify_fd, const fs::path& entry, std::chrono::seconds 
       ssize_t n = ::read(inotify_fd, buffer, sizeof buffer);
       for (ssize_t off = 0; off < n;) {
         auto* event = reinterpret_cast<inotify_event*>(buffer + off);
-        if (event->len && entry.filename() == event->name) return true;
+        if (event->len && name == event->name) {
+          const auto now = Clock::now();
+          if (quiet.count() == 0 || (last && now - *last >= quiet)) return true;
+          last = now;
+        }
         off += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
   }
-  return fs::exists(entry);
+  return !file.empty() && fs::exists(file);
 }
 
 // The process and every descendant (the web and network processes).
@@ -144,7 +157,8 @@ void stop(pid_t pid) {
 
 // One start per iteration. `fresh_profile`: a new, empty profile each time (the first start after
 // installation); otherwise one profile reused (later starts).
-void program_start(benchmark::State& state, const std::string& program, bool fresh_profile) {
+void program_start(benchmark::State& state, const std::string& program, bool fresh_profile,
+                   Marker marker) {
   if (program.empty()) {
     state.SkipWithError("the real page is not part of this build");
     return;
@@ -166,12 +180,22 @@ void program_start(benchmark::State& state, const std::string& program, bool fre
     Profile profile = fresh_profile ? make_profile("fresh" + std::to_string(round++)) : shared;
     const fs::path entry = profile.autostart_dir() / "com.orvanta.lumara.desktop";
     fs::remove(entry);
+    const fs::path data_dir = profile.home / ".local/share/com.orvanta.lumara";
+    fs::create_directories(data_dir);
     int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    inotify_add_watch(fd, profile.autostart_dir().c_str(), IN_MOVED_TO | IN_CREATE);
+    if (marker == Marker::AutostartEntry) {
+      inotify_add_watch(fd, profile.autostart_dir().c_str(), IN_MOVED_TO | IN_CREATE);
+    } else {
+      inotify_add_watch(fd, data_dir.c_str(), IN_ACCESS);
+    }
 
     auto begin = Clock::now();
     pid_t pid = start(program, profile);
-    bool reached = pid > 0 && wait_for_entry(fd, entry, std::chrono::seconds(120));
+    bool reached =
+        pid > 0 && (marker == Marker::AutostartEntry
+                        ? wait_for_event(fd, entry.filename(), entry, {}, std::chrono::seconds(120))
+                        : wait_for_event(fd, "searches.db", {}, std::chrono::milliseconds(150),
+                                         std::chrono::seconds(120)));
     auto elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
     ::close(fd);
     if (!reached) {
@@ -201,15 +225,23 @@ void program_start(benchmark::State& state, const std::string& program, bool fre
 
 }  // namespace
 
-BENCHMARK_CAPTURE(program_start, testpage_fresh_profile, LUMARA_TESTPAGE_PROGRAM, true)
+BENCHMARK_CAPTURE(program_start, testpage_fresh_profile, LUMARA_TESTPAGE_PROGRAM, true,
+                  Marker::AutostartEntry)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(program_start, testpage_warm_profile, LUMARA_TESTPAGE_PROGRAM, false)
+BENCHMARK_CAPTURE(program_start, testpage_warm_profile, LUMARA_TESTPAGE_PROGRAM, false,
+                  Marker::AutostartEntry)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(program_start, shipped_warm_profile, LUMARA_SHIPPED_PROGRAM, false)
+BENCHMARK_CAPTURE(program_start, shipped_fresh_profile, LUMARA_SHIPPED_PROGRAM, true,
+                  Marker::SearchDatabaseRead)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(program_start, shipped_warm_profile, LUMARA_SHIPPED_PROGRAM, false,
+                  Marker::SearchDatabaseRead)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

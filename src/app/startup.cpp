@@ -9,7 +9,6 @@
 
 #include "commands/desktop.h"
 #include "net/task_pool.h"
-#include "update/check_for_update.h"
 
 namespace lumara {
 
@@ -73,13 +72,15 @@ bool has_hidden_argument(std::span<const std::string> args) {
   return false;
 }
 
-TraySpec main_tray_spec(const App& app) {
-  TraySpec settings;
+TraySettings main_tray_settings(const App& app) {
+  TraySettings settings;
   settings.id = kTrayId;
   settings.tooltip = kTrayTooltip;
   settings.menu = {{"show", "Show Lumara"}, {"stop", "Stop adhan"}, {"quit", "Quit Lumara"}};
   settings.menu_on_left_click = false;
-  settings.on_icon_event = [app](const TrayIconEvent& event) { handle_tray_icon_event(app, event); };
+  settings.on_icon_event = [app](const TrayIconEvent& event) {
+    handle_tray_icon_event(app, event);
+  };
   settings.on_menu_event = [app](std::string_view id) { handle_tray_menu_event(app, id); };
   return settings;
 }
@@ -90,7 +91,7 @@ std::expected<void, std::string> setup(App& app, std::unique_ptr<SharedStates>& 
   states = open_shared_states(paths);
   app.states = states.get();
 
-  if (auto tray = app.shell->create_tray(main_tray_spec(app)); !tray) {
+  if (auto tray = app.shell->create_tray(main_tray_settings(app)); !tray) {
     return std::unexpected(tray.error());
   }
 

@@ -48,7 +48,7 @@ bool has_hidden_argument(std::span<const std::string> args);
 
 // The tray: id, tooltip, the menu items "show", "stop", "quit", the menu on the right click only,
 // and the two handlers bound to `app`.
-TraySpec main_tray_spec(const App& app);
+TraySettings main_tray_settings(const App& app);
 
 // The setup hook: opens the databases and registers the shared states (app.states points into
 // `states` afterwards), builds the tray, hides the window "main" under "--hidden", and starts

@@ -103,7 +103,7 @@ std::expected<bool, std::string> HeadlessShell::window_is_visible(const std::str
   return it->second.visible;
 }
 
-std::expected<void, std::string> HeadlessShell::create_tray(const TraySpec& settings) {
+std::expected<void, std::string> HeadlessShell::create_tray(const TraySettings& settings) {
   std::string entry = "tray " + settings.id;
   for (const auto& item : settings.menu) entry += " " + item.id;
   record(entry);
@@ -190,7 +190,7 @@ void HeadlessShell::set_tray_error(std::optional<std::string> error) {
   tray_error_ = std::move(error);
 }
 
-std::optional<TraySpec> HeadlessShell::tray() {
+std::optional<TraySettings> HeadlessShell::tray() {
   std::lock_guard lock(mutex_);
   return tray_;
 }

@@ -37,7 +37,7 @@ class HeadlessShell : public Shell {
   std::expected<void, std::string> eval_script(const std::string& label,
                                                const std::string& script) override;
   std::expected<bool, std::string> window_is_visible(const std::string& label) override;
-  std::expected<void, std::string> create_tray(const TraySpec& settings) override;
+  std::expected<void, std::string> create_tray(const TraySettings& settings) override;
   void exit_app(int code) override;
   std::expected<bool, std::string> autostart_is_enabled() override;
   std::expected<void, std::string> autostart_enable() override;
@@ -60,7 +60,7 @@ class HeadlessShell : public Shell {
   void set_browser_error(std::optional<std::string> error);
   void set_tray_error(std::optional<std::string> error);
   // The tray built by create_tray, if any (tests play the tray through its handlers).
-  std::optional<TraySpec> tray();
+  std::optional<TraySettings> tray();
 
  private:
   void record(std::string entry);
@@ -77,7 +77,7 @@ class HeadlessShell : public Shell {
   std::optional<std::string> autostart_error_;
   std::optional<std::string> browser_error_;
   std::optional<std::string> tray_error_;
-  std::optional<TraySpec> tray_;
+  std::optional<TraySettings> tray_;
   LineSink sink_;
 };
 

@@ -48,7 +48,7 @@ struct TrayMenuItem {
 
 // Everything the shell needs to build the tray icon and its menu. The image is the application's
 // default window icon, which the shell owns.
-struct TraySpec {
+struct TraySettings {
   std::string id;
   std::string tooltip;
   std::vector<TrayMenuItem> menu;
@@ -78,7 +78,7 @@ class Shell {
   virtual std::expected<bool, std::string> window_is_visible(const std::string& label) = 0;
 
   // Builds the tray icon and its menu; it stays for the life of the process.
-  virtual std::expected<void, std::string> create_tray(const TraySpec& settings) = 0;
+  virtual std::expected<void, std::string> create_tray(const TraySettings& settings) = 0;
 
   // Ends the event loop; the process exits with `code` once it has ended.
   virtual void exit_app(int code) = 0;

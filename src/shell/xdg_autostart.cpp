@@ -106,6 +106,7 @@ std::string exec_argument(std::string_view arg) {
 
 std::expected<std::string, std::string> autostart_entry_text(const AutostartEntry& entry) {
   std::string exe = entry.executable.string();
+  if (exe.empty()) return std::unexpected(std::string("the program's path is unknown"));
   if (!valid_utf8(exe)) {
     return std::unexpected("the program's path is not valid UTF-8: " + exe);
   }

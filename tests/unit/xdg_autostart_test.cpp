@@ -104,6 +104,10 @@ TEST(XdgAutostart, FailuresCarryTheSystemsReason) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the program's path is not valid UTF-8: /opt/\xff/lumara");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.desktop"));
+
+  AutostartEntry no_path{dir.path() / "x.desktop", "Lumara", "", {"--hidden"}};
+  EXPECT_EQ(write_autostart_entry(no_path).error(), "the program's path is unknown");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.desktop"));
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ std::expected<bool, std::string> GtkShell::window_is_visible(const std::string& 
   });
 }
 
-std::expected<void, std::string> GtkShell::create_tray(const TraySpec& settings) {
+std::expected<void, std::string> GtkShell::create_tray(const TraySettings& settings) {
   return call_on_main([&]() -> std::expected<void, std::string> {
     auto tray = StatusTray::create(settings, icon_.get());
     if (!tray) return std::unexpected(tray.error());

@@ -48,7 +48,7 @@ class GtkShell final : public Shell {
   std::expected<void, std::string> eval_script(const std::string& label,
                                                const std::string& script) override;
   std::expected<bool, std::string> window_is_visible(const std::string& label) override;
-  std::expected<void, std::string> create_tray(const TraySpec& settings) override;
+  std::expected<void, std::string> create_tray(const TraySettings& settings) override;
   void exit_app(int code) override;
   std::expected<bool, std::string> autostart_is_enabled() override;
   std::expected<void, std::string> autostart_enable() override;

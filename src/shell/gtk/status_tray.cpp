@@ -29,21 +29,21 @@ struct MenuBinding {
 
 }  // namespace
 
-std::expected<std::unique_ptr<StatusTray>, std::string> StatusTray::create(TraySpec settings,
+std::expected<std::unique_ptr<StatusTray>, std::string> StatusTray::create(TraySettings settings,
                                                                            GdkPixbuf* icon) {
   if (icon == nullptr) return std::unexpected(std::string("the tray has no icon image"));
   std::unique_ptr<StatusTray> tray(new StatusTray());
-  tray->spec_ = std::move(settings);
+  tray->settings_ = std::move(settings);
 
   tray->menu_ = gtk_menu_new();
   g_object_ref_sink(tray->menu_);
-  for (const auto& item : tray->spec_.menu) {
+  for (const auto& item : tray->settings_.menu) {
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
     auto* binding = new MenuBinding{tray.get(), item.id};
     g_signal_connect_data(
         widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
           auto* b = static_cast<MenuBinding*>(data);
-          if (b->tray->spec_.on_menu_event) b->tray->spec_.on_menu_event(b->id);
+          if (b->tray->settings_.on_menu_event) b->tray->settings_.on_menu_event(b->id);
         }),
         binding, [](gpointer data, GClosure*) { delete static_cast<MenuBinding*>(data); },
         GConnectFlags(0));
@@ -55,9 +55,9 @@ std::expected<std::unique_ptr<StatusTray>, std::string> StatusTray::create(TrayS
   if (copy == nullptr) return std::unexpected(std::string("the tray icon image cannot be copied"));
   tray->icon_ = gtk_status_icon_new_from_pixbuf(copy);
   g_object_unref(copy);
-  gtk_status_icon_set_name(tray->icon_, tray->spec_.id.c_str());
+  gtk_status_icon_set_name(tray->icon_, tray->settings_.id.c_str());
   gtk_status_icon_set_title(tray->icon_, "Lumara");
-  gtk_status_icon_set_tooltip_text(tray->icon_, tray->spec_.tooltip.c_str());
+  gtk_status_icon_set_tooltip_text(tray->icon_, tray->settings_.tooltip.c_str());
   g_signal_connect(tray->icon_, "button-press-event", G_CALLBACK(on_button), tray.get());
   g_signal_connect(tray->icon_, "button-release-event", G_CALLBACK(on_button), tray.get());
   g_signal_connect(tray->icon_, "popup-menu", G_CALLBACK(on_popup_menu), tray.get());
@@ -77,7 +77,7 @@ StatusTray::~StatusTray() {
 gboolean StatusTray::on_button(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
   auto* tray = static_cast<StatusTray*>(self);
   auto button = button_of(event->button);
-  if (!button || !tray->spec_.on_icon_event) return FALSE;
+  if (!button || !tray->settings_.on_icon_event) return FALSE;
   TrayIconEvent tray_event;
   tray_event.button = *button;
   switch (event->type) {
@@ -96,7 +96,7 @@ gboolean StatusTray::on_button(GtkStatusIcon*, GdkEventButton* event, gpointer s
     default:
       return FALSE;
   }
-  tray->spec_.on_icon_event(tray_event);
+  tray->settings_.on_icon_event(tray_event);
   return FALSE;  // the icon's own handling (the menu on the right button) goes on
 }
 
@@ -108,7 +108,7 @@ void StatusTray::on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gp
 
 void StatusTray::on_activate(GtkStatusIcon* icon, gpointer self) {
   auto* tray = static_cast<StatusTray*>(self);
-  if (!tray->spec_.menu_on_left_click) return;  // the left click is the icon handler's
+  if (!tray->settings_.menu_on_left_click) return;  // the left click is the icon handler's
   gtk_menu_popup(GTK_MENU(tray->menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon, 1,
                  gtk_get_current_event_time());
 }

@@ -1,5 +1,5 @@
-// The tray icon (an XEmbed status icon) and its menu. Raw button events reach the tray settings' icon
-// handler; the menu opens on the right click only.
+// The tray icon (an XEmbed status icon) and its menu. Raw button events reach the tray settings'
+// icon handler; the menu opens on the right click only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,7 +15,7 @@ namespace lumara::gtk {
 class StatusTray {
  public:
   // `icon` is copied.
-  static std::expected<std::unique_ptr<StatusTray>, std::string> create(TraySpec settings,
+  static std::expected<std::unique_ptr<StatusTray>, std::string> create(TraySettings settings,
                                                                         GdkPixbuf* icon);
   ~StatusTray();
   StatusTray(const StatusTray&) = delete;
@@ -27,7 +27,7 @@ class StatusTray {
   static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self);
   static void on_activate(GtkStatusIcon* icon, gpointer self);
 
-  TraySpec spec_;
+  TraySettings settings_;
   GtkStatusIcon* icon_ = nullptr;
   GtkWidget* menu_ = nullptr;
 };
