@@ -305,6 +305,8 @@ if [ "$REAL_PAGE" == "yes" ]; then
   expect_eq "the window's title" "$(xdotool getwindowname "$W" 2>/dev/null)" "Lumara"
   expect "the page's start-up reaches the host (its settings are restored from searches.db)" \
     wait_for 120 local_storage_has lumara_ai_model desktop-test-model
+  expect "the first start turns launch at login on" wait_for 60 test -f "$ENTRY"
+  expect_eq "the entry starts the program hidden" "$(grep '^Exec=' "$ENTRY")" "Exec=$LUMARA --hidden"
   sleep 3
   import -window root "$ARTIFACTS/desktop-real-page.png" && echo "# screenshot: $ARTIFACTS/desktop-real-page.png"
   menu_choose "$LUMARA" 3  # "Quit Lumara"
