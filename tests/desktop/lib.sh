@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# What every desktop test shares: a private HOME per profile, checks that print "ok"/"FAIL", polling,
+# finding the program's windows, the tray host and its menu, and the desktop session's services.
+# Sourced by the desktop test scripts, which run inside
+#   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash SCRIPT ...
+# A script sets ARTIFACTS before sourcing this file and calls start_session_services once.
+
+WORK="$(mktemp -d)"
+mkdir -p "$ARTIFACTS"
+STARTED=()
+cleanup() {
+  for pid in "${STARTED[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+use_home() {
+  export HOME="$WORK/$1"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_CACHE_HOME="$HOME/.cache" XDG_RUNTIME_DIR="$HOME/.run"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  DB="$XDG_DATA_HOME/com.orvanta.lumara/searches.db"
+  ENTRY="$XDG_CONFIG_HOME/autostart/com.orvanta.lumara.desktop"
+  OPENED="$HOME/opened-links.txt"
+  # A stand-in browser: the default handler of https links writes the link to a file.
+  mkdir -p "$XDG_DATA_HOME/applications"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' "$OPENED" > "$HOME/browser.sh"
+  chmod +x "$HOME/browser.sh"
+  printf '[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\nMimeType=x-scheme-handler/https;\n' \
+    "$HOME/browser.sh" > "$XDG_DATA_HOME/applications/test-browser.desktop"
+  printf '[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n' \
+    > "$XDG_CONFIG_HOME/mimeapps.list"
+}
+
+FAILURES=0
+pass() { echo "ok - $1"; }
+fail() {
+  echo "FAIL - $1"
+  FAILURES=$((FAILURES + 1))
+}
+expect_eq() {  # description actual expected
+  if [ "$2" == "$3" ]; then pass "$1"; else fail "$1: got [$2], expected [$3]"; fi
+}
+expect() {  # description command...
+  local what="$1"
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# Polls `command...` every 0.1 s for up to `seconds`.
+wait_for() {
+  local seconds="$1"
+  shift
+  local tries=$((seconds * 10))
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
+page_done() { [ "$(kv t_done)" == "yes" ]; }
+# The program's windows titled exactly "Lumara" (xdotool matches names without regard to case, and
+# the tray icon's window carries the title too).
+program_windows() {
+  local w
+  for w in $(comm -12 <(xdotool search --name '^Lumara$' 2>/dev/null | sort) \
+    <(xdotool search --classname "^$(basename "$1")\$" 2>/dev/null | sort)); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Lumara" ] && echo "$w"
+  done
+}
+main_window() { program_windows "$1" | head -1; }
+# (xwininfo without a window id would wait for a click on a window: never call it so.)
+mapped() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+unmapped() { [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsUnMapped'; }
+# None of the program's "Lumara" windows is on screen (a window never shown may not exist yet).
+none_mapped() {
+  local w
+  for w in $(program_windows "$1"); do mapped "$w" && return 1; done
+  return 0
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+not() { ! "$@"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# The exit code of a program that should have ended; one still running is ended and reads "running".
+exit_code_of() {
+  if alive "$1"; then
+    kill "$1"
+    wait "$1" 2>/dev/null
+    echo running
+  else
+    wait "$1"
+    echo "$?"
+  fi
+}
+window_found() { [ -n "$(main_window "$1")" ]; }
+
+# The tray icon's window, embedded in the tray host, and a click on its middle. With no window
+# manager to keep the panel on top, the tray host is raised first.
+tray_click() {  # button
+  local icon panel
+  for panel in $(xdotool search --class '^trayer$' 2>/dev/null); do
+    xdotool windowraise "$panel" 2>/dev/null
+  done
+  icon=$(xdotool search --classname '^main-tray$' 2>/dev/null | head -1)
+  [ -n "$icon" ] || return 1
+  local info x y w h
+  info=$(xwininfo -id "$icon")
+  x=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
+  w=$(awk '/Width:/{print $2}' <<<"$info")
+  h=$(awk '/Height:/{print $2}' <<<"$info")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click "$1"
+}
+tray_embedded() {
+  local icon
+  icon=$(xdotool search --classname '^main-tray$' 2>/dev/null | head -1)
+  [ -n "$icon" ] && mapped "$icon"
+}
+popup_menu() {  # the program's popup menu on screen, if any
+  local w
+  for w in $(xdotool search --onlyvisible --classname "^$(basename "$1")\$" 2>/dev/null); do
+    if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+menu_open() { popup_menu "$1" >/dev/null; }
+geometry_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
+menu_choose() {  # program, position of the item from 1 (of the tray menu's 3 items)
+  # A menu that has only just appeared can drop a click on a loaded machine: close it and try
+  # again, up to three times.
+  local attempt menu x y w h
+  for attempt in 1 2 3; do
+    tray_click 3 || return 1
+    wait_for 20 menu_open "$1" || return 1
+    menu=$(popup_menu "$1")
+    sleep $((attempt))
+    read -r x y w h < <(geometry_of "$menu")
+    xdotool mousemove $((x + w / 2)) $((y + (2 * $2 - 1) * h / 6)) sleep 0.5 click 1
+    sleep 1
+    menu_open "$1" || return 0
+    echo "# the menu is still open after the click at item $2 (attempt $attempt)"
+    xdotool key Escape
+    sleep 0.5
+  done
+  return 0
+}
+
+# A tray host, a notification daemon watched with dbus-monitor (its calls land in $WORK/notify.log).
+start_session_services() {
+  trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 32 \
+    >/dev/null 2>&1 &
+  STARTED+=($!)
+  dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" > "$WORK/notify.log" 2>&1 &
+  STARTED+=($!)
+  /usr/lib/notification-daemon/notification-daemon >/dev/null 2>&1 &
+  STARTED+=($!)
+  sleep 1
+}
+
+# The test's verdict: the number of failures, with the windows and the programs' logs when any.
+finish() {
+  if [ "$FAILURES" -ne 0 ]; then
+    echo "# $FAILURES failure(s); windows:"
+    xwininfo -root -tree | grep -v '(has no name)'
+    echo "# logs:"
+    for log in "$WORK"/run*.log; do echo "## $log"; tail -20 "$log"; done
+    exit 1
+  fi
+  echo "# ${1:-desktop test}: all passed"
+}
+
+# --- the shipped program with the real page, for the checks of one screen ------------------------
+# Starts LUMARA in a fresh profile named $1 (its searches.db seeded first by the caller, if at all),
+# waits until its window is mapped, and sets PROG (the process) and W (the window).
+start_lumara() {  # profile [args...]
+  local profile="$1"
+  shift
+  use_home "$profile"
+  "$LUMARA" "$@" > "$WORK/run-$profile.log" 2>&1 &
+  PROG=$!
+  STARTED+=($PROG)
+  wait_for 120 window_found "$LUMARA" || return 1
+  W=$(main_window "$LUMARA")
+  wait_for 30 mapped "$W"
+}
+# A click at (x, y) inside the window W, as a user's mouse would.
+window_click() {  # x y
+  local wx wy ww wh
+  read -r wx wy ww wh < <(geometry_of "$W")
+  xdotool mousemove $((wx + $1)) $((wy + $2)) sleep 0.2 click 1
+}
+# A screenshot of the whole screen, kept as an artifact.
+screenshot() {  # name (without .png)
+  import -window root "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
+}
