@@ -21,3 +21,10 @@ function updateBmBadge() {
   try { list = JSON.parse(lsGet('lumara_bm') || '[]'); } catch (e) { list = []; }
   badge.textContent = String(Array.isArray(list) ? list.length : 0);
 }
+function isBm() { return false; }
+function toggleBm() {}
+function toggleBmEl() {}
+function toggleRefVerse() {}
+function refHadSaved() { return false; }
+function toggleRefHad() {}
+function searchHadith() { return Promise.resolve([]); }

@@ -26,6 +26,8 @@ function reciterName() {
 }
 
 function openSurah() {}
+function goAyah() {}
+function playOne() {}
 function syncPlayerToReader() {}
 function renderSchedule() {}
 function checkSchedules() {}
