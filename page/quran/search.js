@@ -6,8 +6,10 @@ function searchQuran() {
   var box = document.getElementById('qSearch');
   var q = box ? box.value.trim() : '';
   if (q.length < 2) return;
-  showView('quran');
+  // Marked loaded before the screen is shown, so that a first visit's Al-Fātiḥah cannot land over the
+  // results.
   quranLoaded = true;
+  showView('quran');
   selKey = null;
   markBrowseRow();
   readerMessage('Searching for “' + q + '”…');
