@@ -186,9 +186,9 @@ function playSchedule(nums) {
   });
   if (!list.length) return;
   var caption = nums.length === 1 ? surahMeta(nums[0]).englishName : nums.length + ' surahs (scheduled)';
+  setPlaylist(list, caption, 0);
   var bar = document.getElementById('player');
   if (bar) bar.classList.add('show');
-  setPlaylist(list, caption, 0);
   _schedPlaylist = true;
   startAudio();
   notifyMsg('Now playing: ' + caption);

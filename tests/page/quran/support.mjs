@@ -69,6 +69,9 @@ export async function openQuran(browser, opts = {}) {
     shell: true, timezoneId: opts.timezoneId || 'UTC', time: opts.time,
     storage: { lumara_bismillah: '0', ...(opts.storage || {}) },
     answers: { quran_ready: { ok: opts.local !== false }, ...(opts.answers || {}) },
+    // Verse audio is refused unless a test asks for it: a clip that really plays would end on its own
+    // and move the player on in real time.
+    refusePlay: opts.refusePlay || ['/data/[^/]+/\\d{6}\\.mp3'],
     ...services,
   });
   h.textRequests = () => h.requests.filter((u) => u.startsWith(`${QURAN_TEXT_API}/`));
