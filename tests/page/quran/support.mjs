@@ -66,9 +66,9 @@ export function mushafLayout(p) {
 export async function openQuran(browser, opts = {}) {
   const services = { ...defaultServices(), ...(opts.services || {}) };
   const h = await openPage(browser, {
-    shell: true, timezoneId: opts.timezoneId || 'UTC', time: opts.time,
+    shell: !opts.host, host: opts.host, timezoneId: opts.timezoneId || 'UTC', time: opts.time,
     storage: { lumara_bismillah: '0', ...(opts.storage || {}) },
-    answers: { quran_ready: { ok: opts.local !== false }, ...(opts.answers || {}) },
+    answers: opts.host ? {} : { quran_ready: { ok: opts.local !== false }, ...(opts.answers || {}) },
     // Verse audio is refused unless a test asks for it: a clip that really plays would end on its own
     // and move the player on in real time.
     refusePlay: opts.refusePlay || ['/data/[^/]+/\\d{6}\\.mp3'],
