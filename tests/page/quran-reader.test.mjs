@@ -199,6 +199,13 @@ describe('display', () => {
       await openAndWait(h, 1, 2);
       assert.equal(await h.page.evaluate(() => document.querySelectorAll('.tj-legend span').length), 6);
       assert.equal(await h.page.evaluate(() => document.querySelectorAll('#ay-1-2 .ay-ar b').length), 0, 'markup in the service text stays text');
+
+      // The Clean script's paired font is none of the picker's lists: the picker shows no choice.
+      await h.page.evaluate(() => setScript('clean'));
+      assert.deepEqual(await h.page.evaluate(() => [document.getElementById('qFontSel').selectedIndex, localStorage.getItem('lumara_qfont'),
+        getComputedStyle(document.documentElement).getPropertyValue('--qfont').trim()]), [-1, "'Scheherazade New','Amiri',serif", "'Scheherazade New','Amiri',serif"]);
+      await h.page.evaluate(() => setScript('indopak'));
+      assert.equal(await h.page.evaluate(() => document.getElementById('qFontSel').value), "'Scheherazade New',serif");
       assert.deepEqual(h.errors, []);
     } finally {
       await h.close();
