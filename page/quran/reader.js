@@ -10,6 +10,16 @@ function readerMessage(text) {
   var body = readerBody();
   if (body) body.innerHTML = '<div class="loading">' + esc(text) + '</div>';
 }
+// Centres an element of the reader inside the reader's own frame; the document itself never moves.
+function centerInReader(el) {
+  var frame = document.getElementById('quranReader');
+  if (!frame || !el || !frame.contains(el)) return;
+  var fr = frame.getBoundingClientRect();
+  var er = el.getBoundingClientRect();
+  var top = frame.scrollTop + (er.top - fr.top) - (frame.clientHeight - er.height) / 2;
+  frame.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
+}
+
 function scrollReaderTop() {
   var frame = document.getElementById('quranReader');
   if (frame) frame.scrollTop = 0;
@@ -190,7 +200,7 @@ function renderReaderAyat(n, ar, en, verses, verse) {
     setTimeout(function () {
       var el = document.getElementById('ay-' + n + '-' + verse);
       if (!el) return;
-      el.scrollIntoView({ behavior: 'smooth', block: 'center' });
+      centerInReader(el);
       el.classList.remove('flash');
       void el.offsetWidth;
       el.classList.add('flash');

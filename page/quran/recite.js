@@ -31,7 +31,7 @@ function cue(i) {
   var el = document.getElementById('ay-' + e.s + '-' + e.a);
   if (el) {
     el.classList.add('playing');
-    if (el.scrollIntoView) el.scrollIntoView({ behavior: 'smooth', block: 'center' });
+    centerInReader(el);
   }
   setPlayIcon();
 }

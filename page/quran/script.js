@@ -92,7 +92,10 @@ function initScript() {
     ft.innerHTML = FONT_CHOICES.map(function (o) {
       return '<option value="' + esc(o[0]) + '">' + esc(o[1]) + '</option>';
     }).join('');
-    syncFontPicker();
+    // As at start-up: the stored list when the picker offers it, else the first option.
+    var v = lsGet('lumara_qfont');
+    if (FONT_CHOICES.some(function (f) { return f[0] === v; })) ft.value = v;
+    else ft.selectedIndex = 0;
   }
   var vw = document.getElementById('qViewSel');
   if (vw) {

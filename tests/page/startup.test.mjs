@@ -138,7 +138,7 @@ describe('start-up', () => {
     try {
       await until(page, () => __trace.includes('loadDailyVerse'));
       const t = await page.evaluate(() => __trace.filter((x) => x !== 'tick'));
-      assert.deepEqual(t, STRAIGHT_THROUGH.filter((x) => !x.startsWith('> ') && x !== 'tick').concat(AFTER_RESTORE));
+      assert.deepEqual(t, STRAIGHT_THROUGH.filter((x) => !x.startsWith('> ') && x !== 'tick').concat(AFTER_RESTORE.filter((x) => !x.startsWith('> '))));
     } finally { await close(); }
   });
 
