@@ -18,7 +18,19 @@ export const GEO_IP_URL = pageConstant('GEO_IP_URL');
 export const GEOCODE_BASE = pageConstant('GEOCODE_BASE');
 export const TIMINGS_URL = pageConstant('TIMINGS_URL');
 
-// Which service a request goes to: 'ip', 'search', 'reverse', 'timings', or null for none of them.
+// The Qur'an reader's services: the text API (v1), the data API (v4) and the mushaf page fonts.
+function quranConstant(file, name) {
+  const src = fs.readFileSync(path.join(path.dirname(TABLES), '..', file), 'utf8');
+  const m = src.match(new RegExp(`^var ${name} = '([^']+)';$`, 'm'));
+  if (!m) throw new Error(`${name} not found in ${file}`);
+  return m[1];
+}
+export const QURAN_TEXT_API = quranConstant('frame/bridge.js', 'API');
+export const QURAN_DATA_API = quranConstant('quran/tables.js', 'QDATA_BASE');
+export const QURAN_FONT_BASE = quranConstant('quran/tables.js', 'QCF_FONT_BASE');
+
+// Which service a request goes to: 'ip', 'search', 'reverse', 'timings', 'quranText', 'quranData',
+// 'quranFont', or null for none of them.
 export function serviceOf(url) {
   const u = url instanceof URL ? url : new URL(url);
   const bare = `${u.origin}${u.pathname}`;
@@ -26,12 +38,15 @@ export function serviceOf(url) {
   if (bare === `${GEOCODE_BASE}/search`) return 'search';
   if (bare === `${GEOCODE_BASE}/reverse`) return 'reverse';
   if (bare === TIMINGS_URL) return 'timings';
+  if (u.href.startsWith(`${QURAN_TEXT_API}/`)) return 'quranText';
+  if (u.href.startsWith(`${QURAN_DATA_API}/`)) return 'quranData';
+  if (u.href.startsWith(QURAN_FONT_BASE)) return 'quranFont';
   return null;
 }
 
 // Answers a request to one of the services from fixtures {ip, search, reverse, timings}. A fixture is
-// a reply (sent as JSON), a function of the URL giving one, {__status, body} for another status, or
-// 'fail' (the request fails). Returns false, without answering, when the request is for no service
+// a reply (sent as JSON), a function of the URL giving one, {__status, body} for another status,
+// {__file} for a file's bytes, or 'fail' (the request fails). Returns false, without answering, when the request is for no service
 // or the fixture gives nothing: the caller then treats it like any other outside request.
 export async function answerService(route, fixtures = {}) {
   const url = new URL(route.request().url());
@@ -42,6 +57,8 @@ export async function answerService(route, fixtures = {}) {
   if (v === undefined) return false;
   if (v === 'fail') {
     await route.abort('failed');
+  } else if (v && v.__file) {
+    await route.fulfill({ status: 200, path: v.__file });
   } else {
     const status = v && v.__status ? v.__status : 200;
     const body = v && v.__status ? v.body : v;
