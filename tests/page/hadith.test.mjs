@@ -3,8 +3,8 @@
 // from small fixtures in its own file formats (tests/page/fixtures/hadith/).
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Harness, until } from './lib/harness.mjs';
-import { dataset, held, fixture, realErrors, goTo } from './hadith/support.mjs';
+import { Harness } from './lib/harness.mjs';
+import { dataset, held, fixture, realErrors, goTo, until } from './hadith/support.mjs';
 
 const chapterRows = (page) => page.$$eval('#chapterList .row', (rows) => rows.map((r) => ({
   ix: r.querySelector('.had-ix').textContent,
@@ -23,6 +23,10 @@ const cards = (page) => page.$$eval('#hadithBody .hcard', (els) => els.map((c) =
 const shown = (page, id) => page.$eval(`#${id}`, (el) => getComputedStyle(el).display !== 'none');
 const loaded = (page) => until(page, () => document.querySelectorAll('#chapterList .row').length > 0
   || /Couldn't load/.test(document.getElementById('chapterList').textContent));
+
+// A held dataset file has reached the page (and the page had a moment to use it).
+const loadedFile = (page, rel) => until(page, (r) => performance.getEntriesByType('resource').some((e) => e.name.endsWith(r)), rel)
+  .then(() => page.waitForTimeout(100));
 
 const HOSTILE_CHAPTER = 'The Prophet\'s "Sayings" <img src=x onerror="window.__pwned=\'chapter\'">';
 
@@ -119,7 +123,7 @@ describe('hadith screen: chapters', () => {
       await until(page, () => document.querySelectorAll('#hadithBody .hcard').length === 2 && !document.getElementById('had-bukhari-1'));
       while (hadith.count('ara-bukhari/sections/2.min.json') === 0) await page.waitForTimeout(20);
       arabic.release();
-      await page.waitForTimeout(300);
+      await loadedFile(page, 'ara-bukhari/sections/1.min.json');
       const now = await cards(page);
       assert.deepEqual(now.map((c) => [c.id, c.ar]), [['had-bukhari-3', '…'], ['had-bukhari-4', '…']]);
       assert.equal(await page.textContent('#hadithBody .had-chapter'), 'Belief');
@@ -156,7 +160,7 @@ describe('hadith screen: chapters', () => {
       await page.click('#hadithTabs button[data-coll="muslim"]');
       await until(page, () => /Book of Faith/.test(document.getElementById('chapterList').textContent));
       slow.release();
-      await page.waitForTimeout(300);
+      await loadedFile(page, 'eng-bukhari.min.json');
       assert.deepEqual((await chapterRows(page)).map((r) => r.t), ['The Book of Faith']);
       assert.deepEqual(await page.$$eval('#hadithTabs button.active', (bs) => bs.map((b) => b.dataset.coll)), ['muslim']);
       assert.deepEqual(realErrors(errors), []);

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { HAD_BASE } from '../lib/services.mjs';
 import { REPO } from '../lib/assets.mjs';
+import { until as harnessUntil } from '../lib/harness.mjs';
 
 const DIR = path.join(REPO, 'tests', 'page', 'fixtures', 'hadith');
 
@@ -50,4 +51,9 @@ export function realErrors(errors) {
 // Clicks the rail's entry of a screen, as a user would.
 export async function goTo(page, view) {
   await page.click(`.rail .nav-item[data-view="${view}"]`);
+}
+
+// Waits for a condition in the page, with room for a page that starts slowly on a loaded machine.
+export function until(page, fn, arg, timeout = 30000) {
+  return harnessUntil(page, fn, arg, timeout);
 }
