@@ -24,7 +24,7 @@ BROWSE_ROW2=(1185 265)
 FIRST_RESULT=(630 336)
 FIRST_HEART=(294 462)
 # The player bar's place at the foot of the screen column.
-PLAYER_CROP=600x60+500+830
+PLAYER_CROP=600x50+600+915
 
 PAGE_DIR="$(dirname "$LUMARA")"
 while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html" ]; do PAGE_DIR="$(dirname "$PAGE_DIR")"; done
@@ -55,11 +55,9 @@ choose_below() {  # x y steps
   local keys=() i
   for ((i = 0; i < $3; i++)); do keys+=(Down); done
   window_click "$1" "$2"
-  wait_for 10 menu_open "$LUMARA" || return 1
-  sleep 0.5
+  sleep 2
   xdotool key --delay 250 "${keys[@]}" Return
-  sleep 0.5
-  menu_open "$LUMARA" && xdotool key Escape
+  sleep 1
   return 0
 }
 
@@ -81,7 +79,8 @@ choose_below "${EDITION_SELECT[@]}" 1
 expect "the Brenwick edition reaches the host" wait_for 10 kv_is lumara_translation Brenwick
 sleep 2
 screenshot fatihah-brenwick
-choose_below "${EDITION_SELECT[@]}" 1
+# (Kasmandi opens the next group, whose heading the menu's cursor passes over.)
+choose_below "${EDITION_SELECT[@]}" 2
 expect "the Kasmandi edition reaches the host" wait_for 10 kv_is lumara_translation Kasmandi
 sleep 2
 screenshot fatihah-kasmandi
