@@ -10,11 +10,12 @@ source "$(dirname "$0")/lib.sh"
 start_session_services
 
 # Points of the 1360x900 window that a user clicks (the rail, then the screens' own controls).
-RAIL_HADITH=(125 295)
-RAIL_BOOKMARKS=(125 559)
+RAIL_HADITH=(110 288)
+RAIL_BOOKMARKS=(110 547)
 BM_TAB_HADITH=(365 170)
 BM_ROW2_REMOVE=(973 238)
 HAD_SEARCH=(582 142)
+THEME_BUTTON=(200 55)
 
 VERSES='[{"s":2,"a":255,"label":"Al-Baqarah","text":"Allah — there is no deity except Him"},{"s":36,"a":1,"label":"Ya-Sin","text":""}]'
 VERSE_KEPT='[{"s":2,"a":255,"label":"Al-Baqarah","text":"Allah — there is no deity except Him"}]'
@@ -31,6 +32,28 @@ local_storage_is() {  # key value
   [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
 }
 kv_is() { [ "$(kv "$1")" == "$2" ]; }
+# The brightness (mean of red, green and blue, 0-255) of the window's ground at a point left bare.
+ground_level() {
+  local wx wy ww wh
+  read -r wx wy ww wh < <(geometry_of "$W")
+  import -window root -crop "1x1+$((wx + 1100))+$((wy + 850))" -depth 8 txt:- 2>/dev/null |
+    awk -F'[(),]' 'NR == 2 { print int(($3 + $4 + $5) / 3) }'
+}
+painted() {  # light | dark
+  local level
+  level=$(ground_level)
+  [ -n "$level" ] || return 1
+  if [ "$1" == light ]; then [ "$level" -gt 150 ]; else [ "$level" -lt 90 ]; fi
+}
+# On a loaded machine the web view handles a click and paints it long after. A click on the theme
+# button comes after the clicks of a step: once its choice is in searches.db and the window shows the
+# new theme, everything before it was handled and painted, and the screenshot can be taken.
+settled() {  # the theme the click turns to
+  window_click "${THEME_BUTTON[@]}"
+  xdotool mousemove 0 0  # no tooltip over the screenshot
+  wait_for 120 kv_is lumara_theme "$1" || fail "the page handles the clicks (theme $1)"
+  wait_for 120 painted "$1" || fail "the window paints the $1 theme"
+}
 sql_quote() { printf "'%s'" "${1//\'/\'\'}"; }
 
 # --- 1. bookmarks in searches.db reach the screen -----------------------------------------------
@@ -42,28 +65,25 @@ sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
   INSERT INTO kv VALUES('lumara_dua_bm', $(sql_quote "$DUAS"));"
 expect "the program starts" start_lumara bookmarks
 expect "the page restores the verse bookmarks from searches.db" wait_for 120 local_storage_is lumara_bm "$VERSES"
-sleep 2
 window_click "${RAIL_BOOKMARKS[@]}"
-sleep 2
+settled light
 screenshot bookmarks-verses
 window_click "${BM_ROW2_REMOVE[@]}"
-expect "removing a verse on the Bookmarks screen reaches the host" wait_for 30 kv_is lumara_bm "$VERSE_KEPT"
-sleep 1
-screenshot bookmarks-verse-removed
+expect "removing a verse on the Bookmarks screen reaches the host" wait_for 60 kv_is lumara_bm "$VERSE_KEPT"
 window_click "${BM_TAB_HADITH[@]}"
-sleep 1
-screenshot bookmarks-hadith
 window_click "${BM_ROW2_REMOVE[@]}"
-expect "removing a hadith on the Hadith tab reaches the host" wait_for 30 kv_is lumara_hadith_bm "$HADITH_KEPT"
+expect "removing a hadith on the Hadith tab reaches the host" wait_for 60 kv_is lumara_hadith_bm "$HADITH_KEPT"
+settled dark
+screenshot bookmarks-hadith
 
 # The Hadith screen: its chapter list (or, offline, its failure text), then a search typed by a user.
 window_click "${RAIL_HADITH[@]}"
-sleep 3
+settled light
 screenshot hadith-chapters
 window_click "${HAD_SEARCH[@]}"
 xdotool type --delay 40 "patience"
 xdotool key Return
-sleep 3
+settled dark
 screenshot hadith-search
 
 menu_choose "$LUMARA" 3  # "Quit Lumara"
@@ -76,12 +96,11 @@ expect "the program starts again" start_lumara bookmarks
 expect "the verse bookmark is restored into the new storage" wait_for 120 local_storage_is lumara_bm "$VERSE_KEPT"
 expect "the hadith bookmark is restored" wait_for 30 local_storage_is lumara_hadith_bm "$HADITH_KEPT"
 expect "the du'a bookmark is restored" wait_for 30 local_storage_is lumara_dua_bm "$DUAS"
-sleep 2
 window_click "${RAIL_BOOKMARKS[@]}"
-sleep 2
+settled light
 screenshot bookmarks-after-restart
 window_click "${BM_TAB_HADITH[@]}"
-sleep 1
+settled dark
 screenshot bookmarks-hadith-after-restart
 
 menu_choose "$LUMARA" 3
