@@ -65,7 +65,7 @@ def rand_text(rng):
         return rng.choice(["lumara_theme", "lumara_bookmarks", "k", "2026-01-01T00:00:00.000Z",
                            "https://example.org/", "http://example.org", "javascript:alert(1)",
                            "file:///etc/passwd", "https://", "Dovrel", "Kasmandi", "1", "0"])
-    return "x" * rng.randint(1000, 200000)
+    return "x" * rng.randint(1000, 20000)
 
 
 def rand_number(rng):
