@@ -1,9 +1,12 @@
 // The display-free half of start-up: opening the three databases and building the shared states.
 #pragma once
 
+#include <chrono>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/shared_states.h"
 
@@ -28,8 +31,17 @@ StatePaths installed_state_paths(const std::filesystem::path& program_dir,
 // Opens what can be opened; a database that fails leaves its holder empty and start-up goes on.
 std::unique_ptr<SharedStates> open_shared_states(const StatePaths& paths);
 
+// How often a "searches.db" that could not be opened at start-up is tried again.
+inline constexpr std::chrono::seconds kSearchReopenInterval{2};
+
+// Whether opening "searches.db" waits out another process's lock (the busy time-out) or fails
+// at once; the connection keeps the busy time-out either way.
+enum class SearchLockWait { BusyTimeout, None };
+
 // The individual steps, exposed for tests.
 SqliteDb open_resource_database(const std::filesystem::path& file);
-SqliteDb open_search_database(const std::optional<std::filesystem::path>& app_data_dir);
+// Creates the folder, opens "searches.db" in it and runs the schema; the engine's text on failure.
+std::expected<SqliteDb, std::string> open_search_database(const std::filesystem::path& app_data_dir,
+                                                          SearchLockWait lock_wait);
 
 }  // namespace lumara

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +19,15 @@ namespace lumara {
 
 inline constexpr std::string_view kPoisonedLock = "poisoned lock: another task failed inside";
 
+// How a holder whose connection could not be opened tries again: on a command, once
+// `next_attempt` has passed, so at most once per `interval` however many commands arrive.
+struct Reopen {
+  std::function<std::expected<SqliteDb, std::string>()> open;
+  std::chrono::steady_clock::duration interval{};
+  std::chrono::steady_clock::time_point next_attempt{};
+  std::string last_error;  // the reason last written to the log
+};
+
 // A lock around a connection that may be absent. A body that fails unexpectedly (throws) while
 // holding the lock poisons it for the rest of the run.
 struct DbHolder {
@@ -25,8 +37,14 @@ struct DbHolder {
 
   std::mutex mutex;
   bool poisoned = false;  // guarded by mutex
-  SqliteDb conn;          // set once at setup, never replaced
+  SqliteDb conn;          // set at setup, or by a later reopen; never replaced once set
+  // Only for "searches.db": the page's settings and readings must not be lost for a whole run
+  // because another process held the file at start-up. None once open. Guarded by mutex.
+  std::optional<Reopen> reopen;
 };
+
+// Called with the holder's lock held and no connection: opens it when `reopen` allows it now.
+void try_reopen(DbHolder& holder);
 
 // Three distinct types of the same shape: commands are handed their own holder by type.
 struct QuranDb : DbHolder {
@@ -69,6 +87,7 @@ auto with_db(DbHolder& holder, std::string_view unavailable, Body&& body)
     -> decltype(body(static_cast<sqlite3*>(nullptr))) {
   std::lock_guard<std::mutex> lock(holder.mutex);
   if (holder.poisoned) return std::unexpected(std::string(kPoisonedLock));
+  if (!holder.conn && holder.reopen) try_reopen(holder);
   if (!holder.conn) return std::unexpected(std::string(unavailable));
   try {
     return body(holder.conn.get());

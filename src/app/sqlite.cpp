@@ -42,7 +42,7 @@ std::expected<SqliteDb, std::string> open_database(const std::string& path, int 
     return std::unexpected(text);
   }
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 5000);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   return db;
 }
 

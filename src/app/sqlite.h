@@ -20,6 +20,9 @@ using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 // The engine's text for the connection's last error.
 std::string format_sql_error(sqlite3* db);
 
+// How long a statement waits for another connection's lock before it fails.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // Opens `path` with the given flags, extended result codes on and a 5000 ms busy time-out.
 std::expected<SqliteDb, std::string> open_database(const std::string& path, int flags);
 

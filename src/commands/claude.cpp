@@ -22,7 +22,8 @@ struct KeyHolder {
 }  // namespace
 
 std::expected<nlohmann::json, std::string> claude(const nlohmann::json& body,
-                                                  std::string_view api_base) {
+                                                  std::string_view api_base,
+                                                  const TransferLimits& limits) {
   const auto entry = open_api_key_entry();
   if (!entry) return std::unexpected(entry.error());
   auto secret = read_credential(*entry);
@@ -37,6 +38,7 @@ std::expected<nlohmann::json, std::string> claude(const nlohmann::json& body,
   add_header(call.request, "x-api-key", call.key);
   add_header(call.request, "anthropic-version", "2023-06-01");
   add_header(call.request, "content-type", "application/json");
+  call.request.limits = limits;
   // nlohmann::json keeps object members in a std::map: ascending byte order of the keys.
   set_json_body(call.request, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_client.h"
+
 namespace lumara {
 
 // The provider's API address (scheme and host).
@@ -14,10 +16,16 @@ inline constexpr std::string_view kAiApiBase = "https://api.anthropic.com";
 
 inline constexpr std::string_view kNoApiKeyText = "No API key saved. Add it in Settings.";
 
+// The provider sends its reply whole once the reading is written, which can legitimately take
+// minutes; a call that receives almost nothing for five minutes on end is dead.
+inline constexpr TransferLimits kAiTransferLimits{std::chrono::seconds(15), kStalledBytesPerSecond,
+                                                  std::chrono::minutes(5)};
+
 // Sends `body` (written compact, object members in ascending key order) to `api_base` +
 // "/v1/messages" and answers the reply parsed as JSON. Without a readable stored key the call is
 // refused before any network activity.
 std::expected<nlohmann::json, std::string> claude(const nlohmann::json& body,
-                                                  std::string_view api_base = kAiApiBase);
+                                                  std::string_view api_base = kAiApiBase,
+                                                  const TransferLimits& limits = kAiTransferLimits);
 
 }  // namespace lumara

@@ -27,7 +27,8 @@ std::vector<DorarHadith> collect_dorar_hadiths(std::vector<dorar::ParsedHadith> 
 }
 
 std::expected<std::vector<DorarHadith>, std::string> dorar_search(std::string_view query,
-                                                                  std::string_view site_base) {
+                                                                  std::string_view site_base,
+                                                                  const TransferLimits& limits) {
   auto client = HttpClient::create();
   if (!client) return std::unexpected(client.error());
   HttpRequest request =
@@ -36,6 +37,7 @@ std::expected<std::vector<DorarHadith>, std::string> dorar_search(std::string_vi
   add_header(request, "User-Agent", std::string(kDorarUserAgent));
   add_header(request, "Referer", std::string(site_base) + "/");
   request.follow_redirects = true;  // a public search: nothing secret travels with it
+  request.limits = limits;
 
   const auto response = client->send(request);
   if (!response) return std::unexpected(response.error());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dorar.h"
+#include "net/http_client.h"
 
 namespace lumara {
 
@@ -17,6 +18,10 @@ inline constexpr std::string_view kDorarSiteBase = "https://dorar.net";
 inline constexpr std::string_view kDorarUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/120.0 Safari/537.36";
+
+// A search that receives almost nothing for a minute is dead.
+inline constexpr TransferLimits kDorarTransferLimits{
+    std::chrono::seconds(15), kStalledBytesPerSecond, std::chrono::minutes(1)};
 
 struct DorarHadith {
   std::string text;
@@ -36,6 +41,7 @@ std::vector<DorarHadith> collect_dorar_hadiths(std::vector<dorar::ParsedHadith> 
 
 // Asks `site_base` + "/dorar_api.json" for `query` (sent exactly as given, even empty).
 std::expected<std::vector<DorarHadith>, std::string> dorar_search(
-    std::string_view query, std::string_view site_base = kDorarSiteBase);
+    std::string_view query, std::string_view site_base = kDorarSiteBase,
+    const TransferLimits& limits = kDorarTransferLimits);
 
 }  // namespace lumara

@@ -35,6 +35,10 @@ std::expected<PrayerTimes, std::string> prayer_times(double lat, double lon,
                                                      const std::string& method,
                                                      const std::string& madhab,
                                                      const prayer::LocalClock& clock) {
+  // Outside these ranges the computation still yields six times, all of them meaningless.
+  // The negated tests also refuse NaN.
+  if (!(lat >= -90.0 && lat <= 90.0)) return std::unexpected(std::string(kLatitudeOutOfRange));
+  if (!(lon >= -180.0 && lon <= 180.0)) return std::unexpected(std::string(kLongitudeOutOfRange));
   const prayer::CalculationMethod calculation = method_from_code(method);
   const prayer::Madhab asr_madhab = madhab_from_code(madhab);
   auto schedule =

@@ -24,7 +24,11 @@ struct PrayerTimes {
 prayer::CalculationMethod method_from_code(std::string_view code);
 prayer::Madhab madhab_from_code(std::string_view code);
 
-// Today's times for latitude/longitude in degrees; the error is the library's error text.
+inline constexpr std::string_view kLatitudeOutOfRange = "latitude out of range -90..=90";
+inline constexpr std::string_view kLongitudeOutOfRange = "longitude out of range -180..=180";
+
+// Today's times for latitude/longitude in degrees; coordinates that are not finite or lie
+// outside the ranges above are refused, other errors are the library's error text.
 std::expected<PrayerTimes, std::string> prayer_times(
     double lat, double lon, const std::string& method, const std::string& madhab,
     const prayer::LocalClock& clock = prayer::system_local_clock());

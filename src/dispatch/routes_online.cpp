@@ -19,6 +19,14 @@ std::string_view ai_base(const App& app) {
   return app.endpoints != nullptr ? std::string_view(app.endpoints->ai_base) : kAiApiBase;
 }
 
+const TransferLimits& dorar_limits(const App& app) {
+  return app.endpoints != nullptr ? app.endpoints->dorar_limits : kDorarTransferLimits;
+}
+
+const TransferLimits& ai_limits(const App& app) {
+  return app.endpoints != nullptr ? app.endpoints->ai_limits : kAiTransferLimits;
+}
+
 std::string write_dorar_hadiths(const std::vector<DorarHadith>& hadiths) {
   OrderedJson list = OrderedJson::array();
   for (const auto& hadith : hadiths) list.push_back(serialize_dorar_hadith(hadith));
@@ -33,7 +41,8 @@ void add_online_routes(RouteTable& table) {
        [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
          auto query = args.text("query");
          if (!query) return std::unexpected(query.error());
-         return answer_with(dorar_search(*query, dorar_base(app)), write_dorar_hadiths);
+         return answer_with(dorar_search(*query, dorar_base(app), dorar_limits(app)),
+                            write_dorar_hadiths);
        }});
   table.push_back(
       {"claude", RunsOn::Task,
@@ -41,7 +50,7 @@ void add_online_routes(RouteTable& table) {
          auto body = args.json_value("body");
          if (!body) return std::unexpected(body.error());
          // The reply goes back unchanged: objects with their members in key order.
-         return answer_with(claude(*body, ai_base(app)),
+         return answer_with(claude(*body, ai_base(app), ai_limits(app)),
                             [](const nlohmann::json& reply) { return write_json(reply); });
        }});
 }

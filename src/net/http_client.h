@@ -1,8 +1,10 @@
 // HTTP client on libcurl: one fresh handle per call (no connection shared between calls), TLS
-// verification on, no time-out of its own, the whole reply body as bytes. Failures are the
-// client's own error texts.
+// verification on, the whole reply body as bytes. Failures are the client's own error texts.
+// No deadline on the whole call: a large or slow reply may take as long as it keeps arriving,
+// but each request states how long connecting may take and when a transfer counts as stalled.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <string>
@@ -19,6 +21,19 @@ struct HttpHeader {
   std::string value;
 };
 
+// When a transfer is given up, with the client's own error text: connecting (name lookup, TCP
+// and TLS) must be done within `connect_timeout`; once connected, a transfer during which fewer
+// than `low_speed_bytes` a second move for `low_speed_time` on end is dead (a server that
+// accepts and never answers, or drips a byte now and then). Zero leaves a limit off.
+struct TransferLimits {
+  std::chrono::milliseconds connect_timeout{0};
+  long low_speed_bytes = 0;
+  std::chrono::seconds low_speed_time{0};
+};
+
+// Below this many bytes a second, a transfer is "almost nothing arriving".
+inline constexpr long kStalledBytesPerSecond = 100;
+
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
   std::string url;                  // absolute, query included
@@ -26,6 +41,7 @@ struct HttpRequest {
   std::string body;                 // sent with Post only
   // Off by default: a redirect would carry the request's headers (keys included) to another host.
   bool follow_redirects = false;
+  TransferLimits limits;
 };
 
 struct HttpResponse {

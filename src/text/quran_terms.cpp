@@ -50,7 +50,11 @@ std::optional<std::string> next_quran_term(QuranTermCursor& cursor) {
 }
 
 std::string build_quran_match(std::string_view query) {
-  QuranTermCursor cursor{query};
+  // The index holds the Arabic without its marks, and the full-text tokeniser would split a
+  // vowelled word at every mark: a word copied from a mushaf must be matched as its letters.
+  // Text without Arabic marks passes through unchanged.
+  const std::string letters = strip_arabic_marks(query);
+  QuranTermCursor cursor{letters};
   std::string match;
   for (std::size_t kept = 0; kept < kMaxSearchTerms; ++kept) {
     auto term = next_quran_term(cursor);

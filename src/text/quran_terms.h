@@ -21,8 +21,9 @@ struct QuranTermCursor {
 // used up. Shorter words are skipped. The text is kept as typed (no folding).
 std::optional<std::string> next_quran_term(QuranTermCursor& cursor);
 
-// The full-text match expression of a Quran search: the first 8 terms joined by " OR ".
-// Empty when the query has no term.
+// The full-text match expression of a Quran search: the query without its Arabic marks (as
+// `strip_arabic_marks` gives it), then its first 8 terms joined by " OR ". Empty when the query
+// has no term.
 std::string build_quran_match(std::string_view query);
 
 }  // namespace lumara

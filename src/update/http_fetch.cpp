@@ -4,13 +4,14 @@
 
 namespace lumara {
 
-UpdateFetch http_update_fetch() {
-  return [](const FetchRequest& fetch) -> std::expected<FetchReply, std::string> {
+UpdateFetch http_update_fetch(TransferLimits limits) {
+  return [limits](const FetchRequest& fetch) -> std::expected<FetchReply, std::string> {
     auto client = HttpClient::create();
     if (!client) return std::unexpected(client.error());
     HttpRequest request = build_http_request(HttpMethod::Get, fetch.url);
     for (const auto& [name, value] : fetch.headers) add_header(request, name, value);
     request.follow_redirects = true;
+    request.limits = limits;
     auto response = client->send(request);
     if (!response) return std::unexpected(response.error());
     return FetchReply{response->status, std::move(response->body)};

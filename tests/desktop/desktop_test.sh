@@ -48,6 +48,8 @@ expect_eq "an allowed call Lumara does not implement says so" "$(kv t_unsupporte
 expect_eq "an unknown command is not found" "$(kv t_not_found)" "err:Command nope not found"
 expect_eq "bad arguments are rejected with the reader's text" "$(kv t_bad_args)" \
   'err:invalid args `enabled` for command `set_autostart`: invalid type: string "yes", expected a boolean'
+expect_eq "a request nested too deep is refused by the bridge" "$(kv t_deep_body)" \
+  "err:invalid message: JSON nested deeper than 128 levels"
 expect_eq "answers keep their key order" "$(kv t_key_order)" "query,created,html"
 expect_eq "event.listen subscribes" "$(kv t_listen)" "function"
 expect_eq "notifications are permitted" "$(kv t_notify_granted)" "ok:true"

@@ -40,4 +40,20 @@ test -f "$DATA/app/searches.db"
 # The data persists for the next run.
 again=$(echo '{"cmd":"kv_get","args":{"key":"lumara_theme"}}' | "$INVOKE" --resources "$DATA/none" --data "$DATA/app")
 [ "$again" = '{"ok":"light"}' ]
+
+# Requests nested far beyond any real one are refused before anything copies or writes them out,
+# and the tool goes on answering.
+repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }
+deep=$( {
+  echo "{\"cmd\":\"claude\",\"args\":{\"body\":$(repeat '[' 70000)$(repeat ']' 70000)}}"
+  echo "{\"cmd\":\"kv_all\",\"args\":$(repeat '[' 90000)$(repeat ']' 90000)}"
+  echo '{"cmd":"kv_get","args":{"key":"lumara_theme"}}'
+} | "$INVOKE" --resources "$DATA/none" --data "$DATA/app")
+expected_deep='{"err":"invalid request: JSON nested deeper than 128 levels"}
+{"err":"invalid request: JSON nested deeper than 128 levels"}
+{"ok":"light"}'
+if [ "$deep" != "$expected_deep" ]; then
+  diff <(echo "$expected_deep") <(echo "$deep") || true
+  exit 1
+fi
 echo "invoke end-to-end: ok"

@@ -26,6 +26,7 @@
 #include "commands/online_endpoints.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/json_write.h"
+#include "dispatch/request_json.h"
 #include "net/task_pool.h"
 #include "shell/headless_shell.h"
 
@@ -139,8 +140,12 @@ std::optional<Options> parse_options(int argc, char** argv) {
 
 // Turns one request line into a call, or an error text for the line.
 std::expected<lumara::Call, std::string> read_request(const std::string& line) {
-  auto request = nlohmann::json::parse(line, nullptr, false);
-  if (request.is_discarded()) return std::unexpected(std::string("invalid request: not JSON"));
+  auto read = lumara::read_request_json(line);
+  if (!read) {
+    if (read.error().too_deep) return std::unexpected("invalid request: " + read.error().text);
+    return std::unexpected(std::string("invalid request: not JSON"));
+  }
+  const nlohmann::json request = std::move(*read);
   if (!request.is_object()) {
     return std::unexpected(std::string("invalid request: expected an object"));
   }

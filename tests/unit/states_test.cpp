@@ -75,6 +75,51 @@ TEST(SetupStates, ReopeningKeepsExistingData) {
             R"([{"key":"k","query":"q","created":"2026-01-01T00:00:00.000Z"}])");
 }
 
+// Another process holding "searches.db" through start-up must not cost the run its settings: the
+// store opens on a later command once the lock is gone, no more often than its interval, and
+// the log says what happened.
+TEST(SetupStates, SearchDbLockedAtStartUpOpensOnceTheLockIsGone) {
+  TempDir dir;
+  auto other = open_database((dir.path() / "searches.db").string(),
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(execute_batch(other->get(), "BEGIN EXCLUSIVE;"));
+
+  ::testing::internal::CaptureStderr();
+  TestApp t(StatePaths{"", "", dir.path()});  // waits out the busy time-out
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "lumara: searches.db could not be opened: database is locked; saved searches and "
+            "settings will try again\n");
+  EXPECT_FALSE(t.states->search.conn);
+  ASSERT_TRUE(t.states->search.reopen);
+
+  // Due now, still held: the try fails, and the same reason is not logged twice.
+  t.states->search.reopen->interval = std::chrono::hours(1);
+  t.states->search.reopen->next_attempt = {};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.call("kv_set", R"({"key":"lumara_theme","value":"light"})").outcome.err,
+            "kv DB unavailable");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  // Released, but the interval has not passed: nothing is tried yet.
+  ASSERT_TRUE(execute_batch(other->get(), "COMMIT;"));
+  EXPECT_EQ(t.call("search_list").outcome.err, "search DB unavailable");
+  EXPECT_FALSE(t.states->search.conn);
+
+  // The next try opens it; the store works from then on and keeps what it is given.
+  t.states->search.reopen->next_attempt = {};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t.call("kv_set", R"({"key":"lumara_theme","value":"light"})").outcome.ok, "null");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "lumara: searches.db is open again; saved searches and settings are kept from now "
+            "on\n");
+  EXPECT_FALSE(t.states->search.reopen);
+  EXPECT_EQ(t.call("kv_all").outcome.ok, R"([{"key":"lumara_theme","value":"light"}])");
+  other->reset();
+  TestApp next_run(StatePaths{"", "", dir.path()});
+  EXPECT_EQ(next_run.call("kv_get", R"({"key":"lumara_theme"})").outcome.ok, R"("light")");
+}
+
 TEST(SetupStates, SchemaTextIsExact) {
   EXPECT_EQ(std::string(kSearchSchema).size(), 275u);
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "dispatch/request_json.h"
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/main_loop.h"
 
@@ -221,8 +222,13 @@ gboolean PageHost::on_message(WebKitUserContentManager*, JSCValue* message,
   auto* binding = static_cast<ViewBinding*>(data);
   auto responder = std::make_shared<ScriptReply>(reply, jsc_value_get_context(message));
   char* text = jsc_value_to_json(message, 0);
-  auto parsed = nlohmann::json::parse(text ? text : "", nullptr, false);
+  auto read = read_request_json(text ? text : "");
   g_free(text);
+  if (!read && read.error().too_deep) {
+    responder->reject("invalid message: " + read.error().text);
+    return TRUE;
+  }
+  const nlohmann::json parsed = read ? std::move(*read) : nlohmann::json();
   if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
     responder->reject("invalid message: expected {cmd, args}");
     return TRUE;

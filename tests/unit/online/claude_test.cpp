@@ -274,5 +274,28 @@ TEST(Claude, KeyChangesDoNotReachACallInFlight) {
   EXPECT_EQ(server.requests()[1].header_values("x-api-key"), std::vector<std::string>{"sk-new"});
 }
 
+// A provider that accepts the request and never answers: the call is given up with the client's
+// text once nothing has arrived for the stall limit (shortened here from five minutes to one
+// second), and a Dorar search made meanwhile is answered.
+TEST(Claude, AProviderThatNeverAnswersIsGivenUp) {
+  Gate gate;
+  LoopbackHttpServer server([&](const RecordedRequest& r) {
+    if (r.path() == "/v1/messages") return gate.pass(r);
+    return json_reply("{}");
+  });
+  OnlineApp t(server.base_url());
+  t.endpoints.ai_limits = {std::chrono::seconds(5), 100, std::chrono::seconds(1)};
+  ASSERT_EQ(t.call("save_api_key", R"({"key":"sk-stalled"})").ok, "null");
+  auto stalled = t.start("claude", R"({"body":{"n":1}})");
+  ASSERT_TRUE(gate.wait_for_held(1));
+  EXPECT_EQ(t.call("dorar_search", R"({"query":"x"})").ok, "[]");
+
+  const auto outcome = stalled->wait(std::chrono::seconds(30));
+  ASSERT_TRUE(outcome.err);
+  EXPECT_EQ(outcome.err->rfind("Operation too slow. Less than 100 bytes/sec transferred", 0), 0u)
+      << *outcome.err;
+  gate.release();
+}
+
 }  // namespace
 }  // namespace lumara

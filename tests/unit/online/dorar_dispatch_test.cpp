@@ -85,5 +85,41 @@ TEST(DorarSearchCommand, RunsOffTheDispatchingThread) {
   EXPECT_TRUE(outcome.ok);
 }
 
+// Four searches at a server that accepts and never answers fill every worker of the pool; with a
+// stall limit (shortened here from a minute to a second) they are given up with the client's
+// text, and a search queued behind them is answered while that server still stalls.
+TEST(DorarSearchCommand, StalledSearchesAreGivenUpAndTheNextOneRuns) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  LoopbackHttpServer server([&](const RecordedRequest& request) {
+    if (request.query().starts_with("skey=stall")) {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+    }
+    return CannedReply(200, "application/json", kReply);
+  });
+  OnlineApp t(server.base_url());
+  t.endpoints.dorar_limits = {std::chrono::seconds(5), 100, std::chrono::seconds(1)};
+  std::vector<std::shared_ptr<test::RecordingResponder>> stalled;
+  for (int i = 0; i < 4; ++i) stalled.push_back(t.start("dorar_search", R"({"query":"stall"})"));
+  auto queued = t.start("dorar_search", R"({"query":"x"})");
+
+  const auto answered = queued->wait(std::chrono::seconds(50));
+  EXPECT_EQ(answered.answers, 1);
+  EXPECT_TRUE(answered.ok) << answered.err.value_or("no answer");
+  for (const auto& call : stalled) {
+    const auto outcome = call->wait(std::chrono::seconds(10));
+    ASSERT_TRUE(outcome.err);
+    EXPECT_EQ(outcome.err->rfind("Operation too slow. Less than 100 bytes/sec transferred", 0), 0u)
+        << *outcome.err;
+  }
+  {
+    const std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+}
+
 }  // namespace
 }  // namespace lumara

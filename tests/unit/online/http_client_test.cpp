@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "loopback_http_server.h"
 
@@ -179,6 +182,47 @@ TEST(HttpClient, TransportFailuresAreTheClientsText) {
   const auto partial = send(build_http_request(HttpMethod::Get, cut.base_url() + "/"));
   ASSERT_FALSE(partial.has_value());
   EXPECT_FALSE(partial.error().empty());
+}
+
+// Holds replies back until released (or for half a minute at most, so a failed test still ends).
+class Stall {
+ public:
+  CannedReply hold() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+    return CannedReply(200, "text/plain", "late");
+  }
+  void release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+};
+
+TEST(HttpClient, StalledTransfersAreGivenUpWithTheClientsText) {
+  Stall stall;
+  LoopbackHttpServer silent([&](const RecordedRequest&) { return stall.hold(); });
+  LoopbackHttpServer dripping([](const RecordedRequest&) {
+    CannedReply reply(200, "text/plain", std::string(1000, 'x'));
+    reply.drip_every = std::chrono::milliseconds(200);
+    return reply;
+  });
+  const TransferLimits limits{std::chrono::seconds(5), 100, std::chrono::seconds(1)};
+  for (const auto* server : {&silent, &dripping}) {
+    HttpRequest request = build_http_request(HttpMethod::Get, server->base_url() + "/");
+    request.limits = limits;
+    const auto given_up = send(request);
+    ASSERT_FALSE(given_up.has_value());
+    EXPECT_EQ(given_up.error().rfind("Operation too slow. Less than 100 bytes/sec transferred", 0),
+              0u)
+        << given_up.error();
+  }
+  stall.release();
 }
 
 TEST(HttpClient, FollowsRedirectsOnlyWhenAsked) {

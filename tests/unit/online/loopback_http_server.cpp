@@ -189,7 +189,15 @@ void LoopbackHttpServer::serve(int fd) {
           reply.drop == Drop::MidBody
               ? std::string_view(reply.body).substr(0, reply.body.size() / 2)
               : std::string_view(reply.body);
-      if (send_all(fd, head)) send_all(fd, body);
+      if (send_all(fd, head)) {
+        if (reply.drip_every.count() == 0) {
+          send_all(fd, body);
+        } else {
+          for (std::size_t i = 0; i < body.size() && send_all(fd, body.substr(i, 1)); ++i) {
+            std::this_thread::sleep_for(reply.drip_every);
+          }
+        }
+      }
     }
   }
   ::shutdown(fd, SHUT_RDWR);

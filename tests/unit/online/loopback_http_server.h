@@ -3,6 +3,7 @@
 // is served on its own thread, so a handler may hold requests back to observe concurrency.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -54,6 +55,8 @@ struct CannedReply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // extra reply headers
   Drop drop = Drop::None;
+  // When set, the body goes out one byte at a time, this long apart (until the client hangs up).
+  std::chrono::milliseconds drip_every{0};
 };
 
 class LoopbackHttpServer {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <regex>
 
 #include "commands/prayer_times.h"
@@ -141,9 +142,48 @@ TEST_F(PrayerTimesCommand, ArgumentsAreReadAsTheDispatcherReadsThem) {
     EXPECT_FALSE(result.outcome.ok) << r.args;
     EXPECT_EQ(result.outcome.err, r.error) << r.args;
   }
-  // Anything numeric is computed with; nothing is range-checked.
-  auto far = t.call("prayer_times", R"({"lat":1e300,"lon":-720,"method":"9","madhab":"9"})");
-  EXPECT_TRUE(far.outcome.ok);
+}
+
+// Coordinates outside the globe give six meaningless times; they are refused instead. The edges
+// themselves are places and are computed with.
+TEST_F(PrayerTimesCommand, CoordinatesOutsideTheirRangesAreRefused) {
+  const std::string lat_error(kLatitudeOutOfRange);
+  const std::string lon_error(kLongitudeOutOfRange);
+  const struct {
+    const char* lat;
+    const char* lon;
+    std::string error;  // empty: answered with six times
+  } cases[] = {
+      {"91", "40", lat_error},
+      {"-90.0001", "40", lat_error},
+      {"1e308", "40", lat_error},
+      {"-9223372036854775808", "40", lat_error},
+      {"21", "180.5", lon_error},
+      {"21", "-720", lon_error},
+      {"21", "1e300", lon_error},
+      {"1e300", "-720", lat_error},
+      {"90", "180", ""},
+      {"-90", "-180", ""},
+      {"0", "0", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string args =
+        std::string(R"({"lat":)") + c.lat + R"(,"lon":)" + c.lon + R"(,"method":"2","madhab":"0"})";
+    const auto result = t.call("prayer_times", args).outcome;
+    if (c.error.empty()) {
+      ASSERT_TRUE(result.ok) << args;
+      EXPECT_EQ(nlohmann::json::parse(*result.ok).size(), 6u) << args;
+    } else {
+      EXPECT_EQ(result.err, c.error) << args;
+    }
+  }
+  // Values no JSON number can carry, given to the body directly.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(prayer_times(nan, 40, "2", "0").error(), lat_error);
+  EXPECT_EQ(prayer_times(-inf, 40, "2", "0").error(), lat_error);
+  EXPECT_EQ(prayer_times(21, nan, "2", "0").error(), lon_error);
+  EXPECT_EQ(prayer_times(21, inf, "2", "0").error(), lon_error);
 }
 
 TEST(PrayerTimesBody, MakkahOnAFixedClock) {
@@ -156,7 +196,7 @@ TEST(PrayerTimesBody, MakkahOnAFixedClock) {
             R"("Maghrib":"18:28","Isha":"20:28"})");
 }
 
-TEST(PrayerTimesBody, UnreadableClockIsTheOnlyRejection) {
+TEST(PrayerTimesBody, UnreadableClockIsRejectedWithItsText) {
   const prayer::LocalClock no_offset{
       [] {
         return std::expected<prayer::CalendarDate, prayer::PrayerError>({2024, 3, 11});

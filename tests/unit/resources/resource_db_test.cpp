@@ -35,6 +35,13 @@ class RealQuranDb : public testing::Test {
                                [&](const Ayah& v) { return v.surah == surah && v.ayah == ayah; });
   }
 
+  // Each verse as surah*1000 + ayah, in the answer's order.
+  static std::vector<int> positions(const std::vector<Ayah>& verses) {
+    std::vector<int> out;
+    for (const Ayah& v : verses) out.push_back(v.surah * 1000 + v.ayah);
+    return out;
+  }
+
   QuranDb db_;
 };
 
@@ -113,6 +120,30 @@ TEST_F(RealQuranDb, SearchesInEnglishUrduAndArabic) {
   auto ranked = quran_search(db_, "Allah", 5, std::nullopt);
   ASSERT_TRUE(ranked);
   EXPECT_EQ(ranked->size(), 5u);
+}
+
+// Words copied from a mushaf carry their marks; they find what the same words typed without
+// them find.
+TEST_F(RealQuranDb, VowelledAndUnvowelledQueriesFindTheSameVerses) {
+  const struct {
+    const char* vowelled;
+    const char* plain;
+  } cases[] = {
+      {"ٱللَّهِ", "الله"},
+      {"بِسْمِ ٱللَّهِ ٱلرَّحْمَٰنِ ٱلرَّحِيمِ", "بسم الله الرحمن الرحيم"},
+      {"قَالُوٓا۟", "قالوا"},
+      {"ٱلْكِتَٰبُ", "الكتاب"},
+  };
+  for (const auto& c : cases) {
+    auto vowelled = quran_search(db_, c.vowelled, 100, std::nullopt);
+    auto plain = quran_search(db_, c.plain, 100, std::nullopt);
+    ASSERT_TRUE(vowelled && plain) << c.plain;
+    EXPECT_FALSE(plain->empty()) << c.plain;
+    EXPECT_EQ(positions(*vowelled), positions(*plain)) << c.plain;
+  }
+  auto allah = quran_search(db_, "ٱللَّهِ", 100, std::nullopt);
+  ASSERT_TRUE(allah);
+  EXPECT_EQ(allah->size(), 100u);
 }
 
 TEST(RealHadithDb, VowelledAndUnvowelledQueriesFindTheSameHadith) {

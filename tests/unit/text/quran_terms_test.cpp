@@ -43,9 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"OperatorsBecomeWords", "NEAR(light darkness) AND NOT *^ x",
                   R"("NEAR" OR "light" OR "darkness" OR "AND" OR "NOT")"},
         MatchCase{"ColumnFilter", "{surah ayah}: light", R"("surah" OR "ayah" OR "light")"},
-        // Arabic, Urdu, and vowel marks that Unicode counts as Alphabetic stay inside the word.
+        // Arabic and Urdu letters are kept as typed; Arabic marks go, as the index holds the
+        // text, so a word copied from a mushaf is the word typed without them.
         MatchCase{"ArabicKeptAsTyped", "الرحمن الرحيم", R"("الرحمن" OR "الرحيم")"},
-        MatchCase{"VowelledArabicIsOneWord", "بِسْمِ", R"("بِسْمِ")"},
+        MatchCase{"VowelledArabicIsItsLetters", "بِسْمِ", R"("بسم")"},
+        MatchCase{"MushafAllahWithAlefWasla", "ٱللَّهِ", R"("الله")"},
+        MatchCase{"SuperscriptAlefDropped", "ٱلرَّحْمَٰنِ", R"("الرحمن")"},
+        // A mark that Unicode does not count as a letter no longer splits the word.
+        MatchCase{"QuranicSignInsideWord", "قَالُوٓا۟ ءَامَنَّا", R"("قالوا" OR "ءامنا")"},
+        MatchCase{"TatweelDropped", "اللـــه", R"("الله")"},
+        // A one-letter word stays too short once its marks are gone, as it is without them.
+        MatchCase{"VowelledOneLetterWordDrops", "وَ ٱللَّهِ", R"("الله")"},
         MatchCase{"UrduWords", "اللہ کے نام", R"("اللہ" OR "کے" OR "نام")"},
         MatchCase{"ArabicIndicDigits", "٢٤ ٧", R"("٢٤")"},
         MatchCase{"ArabicCommaSeparates", "رحمة،مغفرة", R"("رحمة" OR "مغفرة")"},

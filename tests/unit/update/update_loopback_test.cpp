@@ -109,13 +109,14 @@ class UpdateOverHttp : public ::testing::Test {
     std::filesystem::permissions(program, std::filesystem::perms(0755));
   }
 
-  UpdateService service(const std::string& endpoint) {
+  UpdateService service(const std::string& endpoint,
+                        TransferLimits limits = kUpdateTransferLimits) {
     auto created = UpdateService::create({{endpoint},
                                           key.public_key(),
                                           "1.0.3",
                                           "linux-x86_64",
                                           program,
-                                          http_update_fetch(),
+                                          http_update_fetch(limits),
                                           [this](const std::filesystem::path& executable) {
                                             restarts.push_back(executable);
                                             return std::string("test: no restart");
@@ -126,10 +127,11 @@ class UpdateOverHttp : public ::testing::Test {
 
   // Runs the check with the user answering `answers` in turn; returns the dialogs shown.
   std::vector<DialogRequest> check(std::initializer_list<bool> answers,
-                                   const std::string& endpoint = {}) {
+                                   const std::string& endpoint = {},
+                                   TransferLimits limits = kUpdateTransferLimits) {
     DialogShell shell;
     for (bool answer : answers) shell.queue_dialog_answer(answer);
-    auto s = service(endpoint.empty() ? server.endpoint() : endpoint);
+    auto s = service(endpoint.empty() ? server.endpoint() : endpoint, limits);
     run_update_check(s, shell);
     return shell.dialogs();
   }
@@ -285,6 +287,33 @@ TEST_F(UpdateOverHttp, FailuresAfterConsentShowTheFailureDialog) {
     EXPECT_EQ(read_file(program), kOldProgram) << c.name;
   }
   EXPECT_TRUE(restarts.empty());
+}
+
+// A manifest or package that trickles in a few bytes a second is given up once the stall limit
+// passes (shortened here from a minute to a second): silently for the manifest, with the
+// client's text in the failure dialog for the package.
+TEST_F(UpdateOverHttp, StalledTransfersAreGivenUp) {
+  const TransferLimits limits{std::chrono::seconds(5), 100, std::chrono::seconds(1)};
+  CannedReply dripping_manifest(
+      200, "application/json",
+      R"({"version":"1.0.4","url":")" + server.package_url() + R"(","signature":"x"})");
+  dripping_manifest.drip_every = std::chrono::milliseconds(300);
+  server.serve("/Lumara/latest.json", dripping_manifest);
+  EXPECT_TRUE(check({true, true}, {}, limits).empty());
+  EXPECT_FALSE(server.package_requested());
+
+  server.publish("1.0.4", key.sign(kNewProgram));
+  CannedReply dripping_package(200, "application/octet-stream", kNewProgram);
+  dripping_package.drip_every = std::chrono::milliseconds(300);
+  server.serve("/Lumara/lumara-1.0.4", dripping_package);
+  const auto dialogs = check({true, true}, {}, limits);
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[1].title, "Update failed");
+  EXPECT_TRUE(dialogs[1].message.starts_with(
+      "The update could not be installed:\n`Operation too slow. Less than 100 bytes/sec "
+      "transferred"))
+      << dialogs[1].message;
+  EXPECT_EQ(read_file(program), kOldProgram);
 }
 
 TEST_F(UpdateOverHttp, RestartRunsTheInstalledProgram) {
