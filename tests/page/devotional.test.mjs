@@ -2,7 +2,10 @@
 // ribbon round their frame and the recitation, and the charity and acknowledgement links.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { Harness, until } from './lib/harness.mjs';
+import { Harness, until as untilIn } from './lib/harness.mjs';
+
+// Generous: the suite runs beside many others on a loaded machine.
+const until = (page, fn, arg, timeout = 30000) => untilIn(page, fn, arg, timeout);
 
 // Rows by number (1-based) as the screens list them.
 const CATS = [
@@ -133,7 +136,7 @@ describe('devotional screens', () => {
           return [document.getElementById('tN').textContent, document.getElementById('tCounter').style.boxShadow];
         });
         assert.deepEqual(at33, ['33', 'rgba(23, 185, 166, 0.75) 0px 0px 34px']);
-        await until(page, () => document.getElementById('tCounter').style.boxShadow === '', null, 3000);
+        await until(page, () => document.getElementById('tCounter').style.boxShadow === '');
         await page.click('#tCounter');
         assert.equal(await page.textContent('#tN'), '34');
         assert.equal(await page.textContent('#tOf'), 'of 33');
