@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The devotional screens in the real window: filter the du'as and heart one (it reaches the host's
+# copy of the bookmarks and shows under Bookmarks), count a tasbih to its target, see the 99 Names in
+# their moving frame, and open a charity card in the (stand-in) browser.
+#   bash devotional_test.sh LUMARA ARTIFACT_DIR
+set -uo pipefail
+LUMARA="$1"
+ARTIFACTS="$2/devotional"
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+# Where the controls stand in the 1360 x 900 window (rail entries, the category select, the first
+# card's heart under "Forgiveness", the tasbih counter, the first charity card).
+RAIL_DUAS=(125 329)
+RAIL_TASBIH=(125 363)
+RAIL_NAMES=(125 396)
+RAIL_BOOKMARKS=(125 559)
+RAIL_GIVE=(125 593)
+DUA_SELECT=(514 195)
+FIRST_HEART=(966 268)
+COUNTER=(630 358)
+FIRST_CARD=(376 295)
+
+# Parts of the page that other screens provide; until they are in the page those steps are skipped.
+PAGE_DIR="$(dirname "$LUMARA")"
+while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html" ]; do PAGE_DIR="$(dirname "$PAGE_DIR")"; done
+PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
+has_in_page() { [ -f "$PAGE_FILE" ] && grep -q "$1" "$PAGE_FILE"; }
+
+expect "the program starts with its window" start_lumara devotional
+sleep 3
+
+# Du'as: choose "Forgiveness" (the ninth option) in the category select, then heart the first card.
+window_click "${RAIL_DUAS[@]}"
+sleep 1
+window_click "${DUA_SELECT[@]}"
+sleep 1
+xdotool key --delay 120 Down Down Down Down Down Down Down Down Return
+sleep 1
+screenshot duas-forgiveness
+if has_in_page 'function toggleDuaBmEl'; then
+  window_click "${FIRST_HEART[@]}"
+  expect "the hearted du'a reaches the host's bookmarks" \
+    wait_for 10 bash -c "[ \"\$(sqlite3 -cmd '.timeout 5000' '$DB' \"SELECT value FROM kv WHERE key='lumara_dua_bm'\")\" == '[\"sayyid-al-istighf-r\"]' ]"
+  window_click "${RAIL_BOOKMARKS[@]}"
+  sleep 2
+  screenshot bookmarks
+else
+  echo "# skipped: the du'a bookmark store is not part of this page yet"
+fi
+
+# Tasbih: row 1 counts to its target of 33.
+window_click "${RAIL_TASBIH[@]}"
+sleep 1
+read -r wx wy _ _ < <(geometry_of "$W")
+xdotool mousemove $((wx + COUNTER[0])) $((wy + COUNTER[1])) sleep 0.2
+for _ in $(seq 33); do xdotool click 1; sleep 0.08; done
+screenshot tasbih-33
+
+# The 99 Names in their frame; the ribbon moves between two pictures.
+window_click "${RAIL_NAMES[@]}"
+sleep 2
+screenshot names-1
+import -window root -crop 900x60+300+300 "$WORK/ribbon-a.png"
+sleep 2
+import -window root -crop 900x60+300+300 "$WORK/ribbon-b.png"
+screenshot names-2
+expect "the ribbon moves" not cmp -s "$WORK/ribbon-a.png" "$WORK/ribbon-b.png"
+
+# Charity: a card opens its page in the browser.
+window_click "${RAIL_GIVE[@]}"
+sleep 1
+screenshot give
+if has_in_page 'open_url'; then
+  window_click "${FIRST_CARD[@]}"
+  expect "the charity page reaches the browser" \
+    wait_for 15 grep -qx 'https://www.islamic-relief.org/donate/' "$OPENED"
+else
+  echo "# skipped: openExternal does not reach the host in this page yet"
+fi
+
+finish "devotional screens"
