@@ -98,7 +98,7 @@ describe('devotional screens', () => {
           t.skip('the bookmark store and its Duas tab are not part of this page yet');
           return;
         }
-        await page.evaluate(() => duaFilter('forgiveness'));
+        await page.evaluate(() => { showView('duas'); duaFilter('forgiveness'); });
         await page.click('#duaList .dcard:nth-child(2) .dheart');
         assert.equal(await page.textContent('#duaList .dcard:nth-child(2) .dheart'), '♥');
         await page.click('#duaList .dcard:nth-child(1) .dheart');
