@@ -27,8 +27,17 @@ while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html"
 PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
 has_in_page() { [ -f "$PAGE_FILE" ] && grep -q "$1" "$PAGE_FILE"; }
 
+# The page has drawn itself once the rail's dark fill shows where the blank window was light.
+painted() {
+  local wx wy ww wh rgb
+  read -r wx wy ww wh < <(geometry_of "$W")
+  rgb=$(import -window root -crop "1x1+$((wx + 60))+$((wy + 450))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ -n "$rgb" ] && [ $((16#${rgb:1:2} + 16#${rgb:3:2} + 16#${rgb:5:2})) -lt 200 ]
+}
+
 expect "the program starts with its window" start_lumara devotional
-sleep 3
+expect "the page is drawn" wait_for 120 painted
+sleep 2
 
 # Du'as: choose "Forgiveness" (the ninth option) in the category select, then heart the first card.
 window_click "${RAIL_DUAS[@]}"
@@ -40,8 +49,8 @@ sleep 1
 screenshot duas-forgiveness
 if has_in_page 'function toggleDuaBmEl'; then
   window_click "${FIRST_HEART[@]}"
-  expect "the hearted du'a reaches the host's bookmarks" \
-    wait_for 10 bash -c "[ \"\$(sqlite3 -cmd '.timeout 5000' '$DB' \"SELECT value FROM kv WHERE key='lumara_dua_bm'\")\" == '[\"sayyid-al-istighf-r\"]' ]"
+  dua_bm_stored() { [ "$(kv lumara_dua_bm)" == '["sayyid-al-istighf-r"]' ]; }
+  expect "the hearted du'a reaches the host's bookmarks" wait_for 10 dua_bm_stored
   window_click "${RAIL_BOOKMARKS[@]}"
   sleep 2
   screenshot bookmarks
