@@ -39,18 +39,29 @@ expect "the program starts with its window" start_lumara devotional
 expect "the page is drawn" wait_for 120 painted
 sleep 2
 
+# Keys that reach the page rather than a control would scroll it; every step starts at the top.
+to_top() {
+  window_click 1180 860
+  xdotool key Home
+  sleep 0.5
+}
+
 # Du'as: choose "Forgiveness" (the ninth option) in the category select, then heart the first card.
+# A click opens the select's menu (GTK), where arrow keys move down the options and Return chooses.
 window_click "${RAIL_DUAS[@]}"
 sleep 1
+screenshot duas
 window_click "${DUA_SELECT[@]}"
 sleep 1
-xdotool key --delay 120 Down Down Down Down Down Down Down Down Return
+screenshot duas-select
+xdotool key --delay 150 Down Down Down Down Down Down Down Down Return
 sleep 1
 screenshot duas-forgiveness
 if has_in_page 'function toggleDuaBmEl'; then
   window_click "${FIRST_HEART[@]}"
   dua_bm_stored() { [ "$(kv lumara_dua_bm)" == '["sayyid-al-istighf-r"]' ]; }
   expect "the hearted du'a reaches the host's bookmarks" wait_for 10 dua_bm_stored
+  to_top
   window_click "${RAIL_BOOKMARKS[@]}"
   sleep 2
   screenshot bookmarks
@@ -59,6 +70,7 @@ else
 fi
 
 # Tasbih: row 1 counts to its target of 33.
+to_top
 window_click "${RAIL_TASBIH[@]}"
 sleep 1
 read -r wx wy _ _ < <(geometry_of "$W")
@@ -67,16 +79,19 @@ for _ in $(seq 33); do xdotool click 1; sleep 0.08; done
 screenshot tasbih-33
 
 # The 99 Names in their frame; the ribbon moves between two pictures.
+to_top
 window_click "${RAIL_NAMES[@]}"
 sleep 2
 screenshot names-1
-import -window root -crop 900x60+300+300 "$WORK/ribbon-a.png"
+read -r wx wy _ _ < <(geometry_of "$W")
+import -window root -crop "740x50+$((wx + 260))+$((wy + 235))" "$WORK/ribbon-a.png"
 sleep 2
-import -window root -crop 900x60+300+300 "$WORK/ribbon-b.png"
+import -window root -crop "740x50+$((wx + 260))+$((wy + 235))" "$WORK/ribbon-b.png"
 screenshot names-2
 expect "the ribbon moves" not cmp -s "$WORK/ribbon-a.png" "$WORK/ribbon-b.png"
 
 # Charity: a card opens its page in the browser.
+to_top
 window_click "${RAIL_GIVE[@]}"
 sleep 1
 screenshot give
