@@ -74,8 +74,8 @@ to_top
 window_click "${RAIL_TASBIH[@]}"
 sleep 1
 read -r wx wy _ _ < <(geometry_of "$W")
-xdotool mousemove $((wx + COUNTER[0])) $((wy + COUNTER[1])) sleep 0.2
-for _ in $(seq 33); do xdotool click 1; sleep 0.08; done
+xdotool mousemove $((wx + COUNTER[0])) $((wy + COUNTER[1])) sleep 1
+for _ in $(seq 33); do xdotool click 1; sleep 0.15; done
 screenshot tasbih-33
 
 # The 99 Names in their frame; the ribbon moves between two pictures.
