@@ -1,10 +1,4 @@
-/* ---- Qibla and nearby places ----
-   The screens are still to be filled in; the frame and the start-up already call these by name. */
-function updateQibla() {}
-function autoCompass() {}
-function qiblaSun() {}
-function renderNearby() {}
-
+/* ---- Qibla and nearby places: distance on the Earth's surface ---- */
 // Great-circle distance in miles between two points given in degrees (the haversine formula on a
 // sphere of the Earth's mean radius). Also used by the Today screen's check of the stored location.
 function haversineMi(lat1, lon1, lat2, lon2) {

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Qibla screen in the real window. Runs as "bash qibla_test.sh LUMARA ARTIFACT_DIR" inside Xvfb
+# and a session bus (lumara_screen_desktop_test). The location is not one of the settings kept in
+# searches.db, and the city box needs the online geocoder, so the test writes a confirmed location
+# into the web view's own local storage between a first start (which creates that store) and a
+# second one; then it opens the Qibla screen with the mouse and reads the needle off the screen.
+set -uo pipefail
+LUMARA="$(realpath "$1")"
+ARTIFACTS="$2"
+
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
+utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+stored() {  # key value: the page's local storage holds the value
+  [ -f "$(store_file)" ] || return 1
+  [ "$(sqlite3 -cmd ".timeout 5000" "$(store_file)" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$(utf16_hex "$2")" ]
+}
+# Ends the program and waits until its web processes, which write the page's store, are gone too.
+stop_program() {
+  local helpers
+  helpers=$(pgrep -P "$PROG")
+  kill "$PROG" 2>/dev/null
+  wait "$PROG" 2>/dev/null
+  for pid in $helpers; do wait_for 30 gone "$pid"; done
+}
+# The colour at (x, y) of a screenshot as "R G B".
+pixel() {  # file x y
+  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+gold() { local r g b; read -r r g b <<<"$1"; [ -n "$b" ] && [ "$r" -gt 150 ] && [ "$g" -gt 110 ] && [ "$b" -lt 120 ] && [ $((r - b)) -gt 70 ]; }
+# The point r px from (cx, cy) in the direction of a bearing (degrees clockwise from up).
+toward() {  # cx cy bearing r
+  awk -v cx="$1" -v cy="$2" -v b="$3" -v r="$4" 'BEGIN { a = b * 3.14159265 / 180; printf "%d %d\n", cx + r * sin(a), cy - r * cos(a) }'
+}
+
+# Where things are in the 1360x900 window (the page's wide layout): the rail entry "Qibla" and the
+# centre of the dial once that screen shows.
+QIBLA_RAIL_X=125
+QIBLA_RAIL_Y=460
+DIAL_X=630
+DIAL_Y=265
+
+# --- 1. a first start makes the page's store (a restored setting shows the page has written it) ----
+echo "# first start"
+use_home qibla
+mkdir -p "$(dirname "$DB")"
+sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+               INSERT INTO kv VALUES('lumara_bismillah','0')"
+expect "the program starts" start_lumara qibla
+expect "the page restores its settings into its local storage" wait_for 120 stored lumara_bismillah 0
+stop_program
+
+# --- 2. a confirmed location, London, as the page stores it -----------------------------------------
+# The restored setting is taken out, so that its coming back tells that the next start's page ran.
+CITY_JSON='{"name":"London","lat":51.5074,"lon":-0.1278,"tz":"Europe/London","manual":true}'
+sqlite3 -cmd ".timeout 5000" "$(store_file)" \
+  "DELETE FROM ItemTable WHERE key='lumara_bismillah';
+   INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$CITY_JSON")')"
+expect "the location is in the page's store" stored lumara_city "$CITY_JSON"
+
+# --- 3. the Qibla screen in the window -----------------------------------------------------------
+SHOT="$WORK/shot.png"
+# The window shows the page (its dark ground, not the web view's blank white).
+painted() {
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root "$SHOT" 2>/dev/null || return 1
+  local r _g _b
+  read -r r _g _b < <(pixel "$SHOT" $((wx + 300)) $((wy + 880)))
+  [ -n "$r" ] && [ "$r" -lt 80 ]
+}
+# London's qibla is 119° (SE): the needle's gold tip points there, its tail the other way, and nothing
+# gold stands where an unturned needle would point.
+needle_at() {  # bearing
+  local wx wy cx cy tx ty ox oy nx ny
+  read -r wx wy _ _ < <(geometry_of "$W")
+  cx=$((wx + DIAL_X))
+  cy=$((wy + DIAL_Y))
+  read -r tx ty < <(toward "$cx" "$cy" "$1" 55)
+  read -r ox oy < <(toward "$cx" "$cy" $(($1 + 180)) 55)
+  read -r nx ny < <(toward "$cx" "$cy" 0 55)
+  import -window root "$SHOT" 2>/dev/null || return 1
+  TIP=$(pixel "$SHOT" "$tx" "$ty")
+  TAIL=$(pixel "$SHOT" "$ox" "$oy")
+  NORTH=$(pixel "$SHOT" "$nx" "$ny")
+  gold "$TIP" && ! gold "$TAIL" && ! gold "$NORTH"
+}
+
+echo "# second start"
+expect "the program starts again" start_lumara qibla
+expect "the page has started (its setting restored again)" wait_for 120 stored lumara_bismillah 0
+expect "the location is still the seeded one" stored lumara_city "$CITY_JSON"
+expect "the window shows the page" wait_for 120 painted
+screenshot qibla-today
+window_click "$QIBLA_RAIL_X" "$QIBLA_RAIL_Y"
+expect "the needle's gold tip points to 119° (London's qibla), not north" wait_for 60 needle_at 119
+echo "# needle: tip ${TIP:-?}, tail ${TAIL:-?}, north ${NORTH:-?}"
+# The compass hint, where one comes, shows 2.6 s after the screen.
+sleep 3
+screenshot qibla-screen
+stop_program
+
+finish "qibla desktop test"
