@@ -147,7 +147,7 @@ function variants(pageUrl) {
     hide: (window) => spawnSync('xdotool', ['windowunmap', window]),
   });
   list.push(chromium('Chromium --app', []));
-  list.push(chromium('Chromium --app --disable-gpu', ['--disable-gpu']));
+  if (args.includes('--with-disable-gpu')) list.push(chromium('Chromium --app --disable-gpu', ['--disable-gpu']));
   return list;
 }
 
@@ -169,6 +169,9 @@ async function oneRun(variant, full) {
     const luma = await probe.until('blank-max-luma');
     if (!content) throw new Error('no content appeared');
     result.content = ms(content[0]);
+    // On a loaded machine the wall-clock start-up mostly measures the wait for a core; the CPU
+    // the program spent until its first content does not.
+    result.cpuToContent = [...cpuTicks(tree(child.pid)).values()].reduce((a, b) => a + b, 0) / TICK;
     result.firstFrame = first ? first.slice(1).map(Number) : null;
     result.blankMaxLuma = luma ? Number(luma[0]) : null;
     await sleep(SETTLE * 1000);
@@ -213,6 +216,7 @@ function report(list, results) {
     ['CPU s over idle, hidden', (r) => r.cpuHidden, 2, null],
     ['exec → window mapped (ms)', (r) => r.mapped, 0, null],
     ['exec → first content (ms)', (r) => r.content, 0, 0.6],
+    ['CPU s exec → first content (all processes)', (r) => r.cpuToContent, 2, null],
     ['lightest blank frame before content (luma 0–255)', (r) => r.blankMaxLuma, 0, null],
   ];
   const reference = 'Chromium --app';

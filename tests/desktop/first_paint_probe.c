@@ -8,6 +8,8 @@
      mapped NS WINDOW_ID WIDTH HEIGHT
      first-frame NS R G B        (mean colour of the first frame read)
      blank-max-luma L            (0..255: the lightest mean of the frames before content)
+     blank-ground R G B          (mean colour of the last drawn blank frame, when one was seen;
+                                  frames of the display's black root, not yet drawn, do not count)
      content NS R G B            (mean colour of the first frame with content)
    and exits 0 once content showed, 1 when the time ran out. */
 #define _GNU_SOURCE
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
 
   int frames = 0;
   double blank_max_luma = 0;
+  FrameLook blank_ground = {-1, -1, -1, 0};
   while (now_ns() < until) {
     XImage* frame = NULL;
     if (image) {
@@ -166,12 +169,16 @@ int main(int argc, char** argv) {
       }
       if (look.content_share >= CONTENT_SHARE) {
         printf("blank-max-luma %.0f\n", blank_max_luma);
+        if (blank_ground.r >= 0) {
+          printf("blank-ground %.0f %.0f %.0f\n", blank_ground.r, blank_ground.g, blank_ground.b);
+        }
         printf("content %lld %.0f %.0f %.0f\n", at, look.r, look.g, look.b);
         fflush(stdout);
         return 0;
       }
       double luma = 0.2126 * look.r + 0.7152 * look.g + 0.0722 * look.b;
       if (luma > blank_max_luma) blank_max_luma = luma;
+      if (look.r + look.g + look.b >= 3) blank_ground = look;
     }
     struct timespec pause = {0, 8000000};
     nanosleep(&pause, NULL);
