@@ -59,7 +59,7 @@ function pssKb(pid) {
 // What a process is for: the program's own process, WebKit's web and network processes, or
 // Chromium's browser and its --type= children.
 function role(pid) {
-  const cmd = (readProc(pid, 'cmdline') ?? '').split('\0');
+  const cmd = (readProc(pid, 'cmdline') ?? '').split(/[\0 ]/);  // Chromium rewrites its title with spaces
   const comm = (readProc(pid, 'comm') ?? '').trim();
   if (/WebKitWebProces/.test(comm)) return 'web';
   if (/WebKitNetworkPr/.test(comm)) return 'network';
