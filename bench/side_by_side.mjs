@@ -39,18 +39,30 @@ function statOf(pid) {
   const rest = text.slice(text.lastIndexOf(')') + 2).split(' ');
   return { state: rest[0], ppid: Number(rest[1]), ticks: Number(rest[11]) + Number(rest[12]) };
 }
-function tree(root) {
+// Every process of one start: those that carry its private HOME in their environment or name it on
+// their command line (Chromium writes its title over its environment), and their descendants.
+// Chromium's zygote and crash handler leave the browser's process tree, so a tree alone would miss
+// its renderers.
+function members(home) {
+  const mark = `\0HOME=${home}\0`;
   const children = new Map();
+  const seeds = [];
   for (const name of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     const s = statOf(name);
-    if (!s) continue;
+    if (!s || s.state === 'Z') continue;
     if (!children.has(s.ppid)) children.set(s.ppid, []);
     children.get(s.ppid).push(Number(name));
+    const env = readProc(name, 'environ') ?? '';
+    const cmd = readProc(name, 'cmdline') ?? '';
+    if (`\0${env}`.includes(mark) || cmd.includes(`${home}/`)) seeds.push(Number(name));
   }
-  const all = [root];
-  for (let i = 0; i < all.length; ++i) all.push(...(children.get(all[i]) ?? []));
-  return all.filter((pid) => { const s = statOf(pid); return s && s.state !== 'Z'; });
+  const all = new Set(seeds);
+  const queue = [...seeds];
+  while (queue.length) {
+    for (const c of children.get(queue.pop()) ?? []) if (!all.has(c)) { all.add(c); queue.push(c); }
+  }
+  return [...all];
 }
 function pssKb(pid) {
   const m = /^Pss:\s+(\d+)/m.exec(readProc(pid, 'smaps_rollup') ?? '');
@@ -76,16 +88,16 @@ function cpuTicks(pids) {
   return ticks;
 }
 // CPU seconds the tree spent over `seconds`; processes born meanwhile count from zero.
-async function idleCpu(root, seconds) {
-  const before = cpuTicks(tree(root));
+async function idleCpu(home, seconds) {
+  const before = cpuTicks(members(home));
   await sleep(seconds * 1000);
-  const after = cpuTicks(tree(root));
+  const after = cpuTicks(members(home));
   let total = 0;
   for (const [pid, t] of after) total += t - (before.get(pid) ?? 0);
   return total / TICK;
 }
-async function stopTree(root) {
-  const pids = tree(root);
+async function stopAll(home) {
+  const pids = members(home);
   for (const pid of pids) { try { process.kill(pid, 'SIGTERM'); } catch { /* gone */ } }
   for (let i = 0; i < 100 && pids.some((p) => statOf(p)); ++i) await sleep(100);
   for (const pid of pids) { try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ } }
@@ -156,7 +168,7 @@ async function oneRun(variant, full) {
   const probe = startProbe();
   await probe.until('ready');
   const exec = process.hrtime.bigint();
-  const child = variant.start(home);
+  variant.start(home);
   const ms = (ns) => Number(BigInt(ns) - exec) / 1e6;
   const result = { label: variant.label };
   try {
@@ -171,11 +183,11 @@ async function oneRun(variant, full) {
     result.content = ms(content[0]);
     // On a loaded machine the wall-clock start-up mostly measures the wait for a core; the CPU
     // the program spent until its first content does not.
-    result.cpuToContent = [...cpuTicks(tree(child.pid)).values()].reduce((a, b) => a + b, 0) / TICK;
+    result.cpuToContent = [...cpuTicks(members(home)).values()].reduce((a, b) => a + b, 0) / TICK;
     result.firstFrame = first ? first.slice(1).map(Number) : null;
     result.blankMaxLuma = luma ? Number(luma[0]) : null;
     await sleep(SETTLE * 1000);
-    const pids = tree(child.pid);
+    const pids = members(home);
     result.roles = {};
     result.pss = 0;
     for (const pid of pids) {
@@ -185,15 +197,15 @@ async function oneRun(variant, full) {
       result.roles[r] = (result.roles[r] ?? 0) + kb / 1024;
     }
     if (full) {
-      result.cpuShown = await idleCpu(child.pid, IDLE);
+      result.cpuShown = await idleCpu(home, IDLE);
       variant.hide(window);
       await sleep(1000);
-      result.cpuHidden = await idleCpu(child.pid, IDLE);
+      result.cpuHidden = await idleCpu(home, IDLE);
     }
   } catch (e) {
     result.error = e.message;
   } finally {
-    await stopTree(child.pid);
+    await stopAll(home);
     fs.rmSync(home, { recursive: true, force: true });
   }
   return result;

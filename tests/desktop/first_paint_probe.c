@@ -79,7 +79,8 @@ static FrameLook look_at(XImage* image) {
   for (int i = 1; i < 4096; ++i) {
     if (counts[i] > counts[ground]) ground = i;
   }
-  int gr = ((ground >> 8) & 15) * 16 + 8, gg = ((ground >> 4) & 15) * 16 + 8, gb = (ground & 15) * 16 + 8;
+  int gr = ((ground >> 8) & 15) * 16 + 8, gg = ((ground >> 4) & 15) * 16 + 8,
+      gb = (ground & 15) * 16 + 8;
   double apart = 0;
   for (int y = 0; y < image->height; y += SAMPLE_STEP) {
     for (int x = 0; x < image->width; x += SAMPLE_STEP) {
@@ -111,21 +112,31 @@ int main(int argc, char** argv) {
   fflush(stdout);
 
   const long long until = now_ns() + (long long)(timeout * 1e9);
+  /* Windows mapped so far and when; a window may map small and take its size just after. */
+  Window candidates[64];
+  long long mapped_at[64];
+  int count = 0;
   Window window = 0;
   int width = 0, height = 0;
   while (!window) {
-    while (!window && XPending(display)) {
+    while (XPending(display)) {
       XEvent event;
       XNextEvent(display, &event);
-      if (event.type != MapNotify || event.xmap.override_redirect) continue;
+      if (event.type != MapNotify || event.xmap.override_redirect || count == 64) continue;
+      candidates[count] = event.xmap.window;
+      mapped_at[count++] = now_ns();
+    }
+    for (int i = 0; i < count && !window; ++i) {
       XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, event.xmap.window, &attributes)) continue;
+      if (!XGetWindowAttributes(display, candidates[i], &attributes)) continue;
       /* Small windows (a tray icon, a splash) are not the program's window. */
-      if (attributes.width < 300 || attributes.height < 200) continue;
-      window = event.xmap.window;
+      if (attributes.map_state != IsViewable || attributes.width < 300 || attributes.height < 200) {
+        continue;
+      }
+      window = candidates[i];
       width = attributes.width;
       height = attributes.height;
-      printf("mapped %lld 0x%lx %d %d\n", now_ns(), window, width, height);
+      printf("mapped %lld 0x%lx %d %d\n", mapped_at[i], window, width, height);
       fflush(stdout);
     }
     if (window) break;
@@ -134,6 +145,18 @@ int main(int argc, char** argv) {
     nanosleep(&pause, NULL);
   }
 
+  /* What is on screen in the window's rectangle: read from the root, since a window drawn through
+     OpenGL can hold children of another depth, undefined in a read of the window itself. */
+  int left = 0, top = 0;
+  Window unused;
+  XTranslateCoordinates(display, window, root, 0, 0, &left, &top, &unused);
+  int screen_width = DisplayWidth(display, DefaultScreen(display));
+  int screen_height = DisplayHeight(display, DefaultScreen(display));
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (left + width > screen_width) width = screen_width - left;
+  if (top + height > screen_height) height = screen_height - top;
+
   XShmSegmentInfo shm = {0};
   XImage* image = NULL;
   int screen = DefaultScreen(display);
@@ -141,7 +164,8 @@ int main(int argc, char** argv) {
     image = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
                             ZPixmap, NULL, &shm, width, height);
     if (image) {
-      shm.shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * image->height, IPC_CREAT | 0600);
+      shm.shmid =
+          shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * image->height, IPC_CREAT | 0600);
       shm.shmaddr = image->data = shmat(shm.shmid, NULL, 0);
       shm.readOnly = False;
       XShmAttach(display, &shm);
@@ -155,9 +179,10 @@ int main(int argc, char** argv) {
   while (now_ns() < until) {
     XImage* frame = NULL;
     if (image) {
-      if (XShmGetImage(display, window, image, 0, 0, AllPlanes)) frame = image;
+      if (XShmGetImage(display, root, image, left, top, AllPlanes)) frame = image;
     } else {
-      frame = XGetImage(display, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+      frame = XGetImage(display, root, left, top, (unsigned)width, (unsigned)height, AllPlanes,
+                        ZPixmap);
     }
     long long at = now_ns();
     if (frame) {
