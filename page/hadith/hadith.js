@@ -1,30 +1,38 @@
-/* ---- Hadith screen and bookmarks ----
-   Browsing, search and the bookmark lists are still to be filled in; the frame calls these by name. */
+/* ---- Hadith screen: the collections of the open hadith dataset ----
+   Every text of the screen comes from the dataset's JSON files under HAD_BASE (page/frame/bridge.js);
+   the screen calls no host command. */
 // The two sahih collections that can be browsed; the first opens with the screen.
 var HAD_NAMES = { bukhari: 'Sahih al-Bukhari', muslim: 'Sahih Muslim' };
-// The four searchable collections.
+// The four searchable collections. A `coll` row is sahih as a whole (every hadith passes with its
+// compiler as grader); the others are judged hadith by hadith through the grade gate.
 var HAD_EDITIONS = [
   { id: 'bukhari', name: 'Sahih al-Bukhari', grader: 'Imam al-Bukhari', coll: true },
   { id: 'muslim', name: 'Sahih Muslim', grader: 'Imam Muslim', coll: true },
   { id: 'abudawud', name: 'Sunan Abi Dawud', coll: false },
   { id: 'nasai', name: "Sunan an-Nasa'i", coll: false }
 ];
+// Among several passing gradings of a Sunan hadith, the one by this grader is shown.
+var HAD_PREFERRED_GRADER = 'albani';
+// One-letter marks of the browsable collections in the bookmark rows.
+var HAD_MARKS = { bukhari: 'B', muslim: 'M' };
 
-function setColl() {}
-function setBmTab() {}
-
-// The rail's badge counts verse bookmarks only; a stored list that does not parse counts as empty.
-function updateBmBadge() {
-  var badge = document.getElementById('bmBadge');
-  if (!badge) return;
-  var list;
-  try { list = JSON.parse(lsGet('lumara_bm') || '[]'); } catch (e) { list = []; }
-  badge.textContent = String(Array.isArray(list) ? list.length : 0);
+// A dataset file as JSON; an HTTP error or a body that is not JSON rejects.
+function hadFetchJson(url) {
+  return fetch(url).then(function (res) {
+    if (!res.ok) throw new Error('HTTP ' + res.status);
+    return res.json();
+  });
 }
-function isBm() { return false; }
-function toggleBm() {}
-function toggleBmEl() {}
-function toggleRefVerse() {}
-function refHadSaved() { return false; }
-function toggleRefHad() {}
-function searchHadith() { return Promise.resolve([]); }
+
+// A hadith number as the dataset gives it: a finite number, or null for anything else.
+function hadNumber(v) {
+  return typeof v === 'number' && isFinite(v) ? v : null;
+}
+
+function hadText(v) {
+  return typeof v === 'string' ? v : '';
+}
+
+function hadEdition(id) {
+  return HAD_EDITIONS.filter(function (e) { return e.id === id; })[0] || null;
+}

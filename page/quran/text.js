@@ -6,9 +6,11 @@ function esc(s) {
   return String(s == null ? '' : s).replace(/[&<>"]/g, function (c) { return ESC_MAP[c]; });
 }
 
-// For a text placed inside a single-quoted string of an inline handler (after esc for the attribute).
+// For a text placed inside a quoted string of an inline handler (after esc for the attribute): both
+// quote characters and line breaks are escaped, so the text cannot end the string in either style.
+var JS_SAFE_MAP = { '\\': '\\\\', "'": "\\'", '"': '\\x22', '\n': '\\n', '\r': '\\r', '\u2028': '\\u2028', '\u2029': '\\u2029' };
 function jsSafe(s) {
-  return String(s == null ? '' : s).replace(/\\/g, '\\\\').replace(/'/g, "\\'");
+  return String(s == null ? '' : s).replace(/[\\'"\n\r\u2028\u2029]/g, function (c) { return JS_SAFE_MAP[c]; });
 }
 
 // Escapes the text and marks every case-insensitive occurrence of the whole query, taken literally.

@@ -396,7 +396,7 @@ describe('player bar', () => {
         buttons: [...document.querySelectorAll('#player button')].map((b) => b.title),
       }));
       assert.equal(bar.title, '—');
-      assert.equal(bar.time, '0:00 / 0:00');
+      assert.match(bar.time, /^\d+:\d\d \/ \d+:\d\d$/, 'the played clip\'s progress');
       assert.deepEqual(bar.buttons, ['Previous', 'Play/Pause', 'Next', 'Autoplay: continue to the next verse (stops at end of Sūrah)']);
     } finally { await close(); }
   });

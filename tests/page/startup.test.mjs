@@ -39,7 +39,8 @@ const STRAIGHT_THROUGH = [
 // With a saved location step 8 asks the host for the day's times at once.
 const SAVED_CITY = JSON.stringify({ name: 'Cairo', lat: 30.04, lon: 31.24 });
 const STRAIGHT_THROUGH_SAVED = STRAIGHT_THROUGH.flatMap((x) => (x === 'initCity' ? [x, '> prayer_times'] : [x]));
-const AFTER_RESTORE = ['updateBmBadge', 'setAutoIcon', 'renderDuas', 'initEdition', 'reciterName', 'loadDailyVerse'];
+// The verse of the day then asks the host for its surah.
+const AFTER_RESTORE = ['updateBmBadge', 'setAutoIcon', 'renderDuas', 'initEdition', 'reciterName', 'loadDailyVerse', '> quran_surah'];
 
 
 describe('start-up', () => {
@@ -137,7 +138,7 @@ describe('start-up', () => {
     try {
       await until(page, () => __trace.includes('loadDailyVerse'));
       const t = await page.evaluate(() => __trace.filter((x) => x !== 'tick'));
-      assert.deepEqual(t, STRAIGHT_THROUGH.filter((x) => !x.startsWith('> ') && x !== 'tick').concat(AFTER_RESTORE));
+      assert.deepEqual(t, STRAIGHT_THROUGH.filter((x) => !x.startsWith('> ') && x !== 'tick').concat(AFTER_RESTORE.filter((x) => !x.startsWith('> '))));
     } finally { await close(); }
   });
 

@@ -313,19 +313,15 @@ describe('theme and Qur\'an font', () => {
   });
 
   it('applies a stored font list, also one the picker does not offer, and refuses anything else', async () => {
-    const picker = `document.addEventListener('DOMContentLoaded', function () {});
-      (function () { var s = document.createElement('select'); s.id = 'qFontSel';
-        ["'Amiri Quran','Scheherazade New','Amiri',serif", "'Lateef',serif"].forEach(function (v) {
-          var o = document.createElement('option'); o.value = v; o.textContent = v; s.appendChild(o); });
-        document.body.appendChild(s); })();`;
+    // The Qur'an screen's own font picker; a list it does not offer leaves its first option chosen.
     const cases = [
-      ["'Lateef',serif", "'Lateef',serif", 1],
+      ["'Lateef',serif", "'Lateef',serif", 4],
       ["'Noto Sans Arabic',sans-serif", "'Noto Sans Arabic',sans-serif", 0],
       ["serif; } body { display: none", "'Amiri Quran','Scheherazade New','Amiri',serif", 0],
       ['url(https://example.com/x)', "'Amiri Quran','Scheherazade New','Amiri',serif", 0],
     ];
     for (const [stored, expected, selected] of cases) {
-      const { page, close } = await h.open({ storage: { lumara_qfont: stored }, instrument: picker });
+      const { page, close } = await h.open({ storage: { lumara_qfont: stored } });
       try {
         const r = await page.evaluate(() => [getComputedStyle(document.documentElement).getPropertyValue('--qfont').trim(), document.getElementById('qFontSel').selectedIndex]);
         assert.deepEqual(r, [expected, selected], stored);

@@ -144,7 +144,7 @@ export class Harness {
   //   host: a HostProcess for bridge 'host'; storage/session: storage items set before the load;
   //   viewport, userAgent; instrument: script text run inside the page's script just before start-up;
   //   offline: 'abort' (default, external requests fail at once) or 'hang' (they never answer);
-  //   services: fixtures of the Today screen's services {ip, search, reverse, timings} (lib/services.mjs;
+  //   services: fixtures of the outside services {ip, search, reverse, timings, hadith} (lib/services.mjs;
   //   a service without one is offline like any other outside request);
   //   clock: a time (ms or ISO text) at which the page's clock starts, paused (page.clock moves it);
   //   timezoneId: the page's time zone (default the machine's);

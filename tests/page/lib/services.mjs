@@ -1,47 +1,69 @@
-// The Today screen's outside services (IP geolocation, geocoding, prayer timings), answered from a
-// test's fixtures. Both page harnesses route through here, so a service is recognised and answered in
+// The page's outside services (IP geolocation, geocoding, prayer timings, the open hadith dataset),
+// answered from a test's fixtures. Both page harnesses route through here, so a service is recognised and answered in
 // one way. The addresses are read from the page's own constants, so the tests follow the page.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const TABLES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'page', 'today', 'tables.js');
+const PAGE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'page');
+const TABLES = path.join(PAGE, 'today', 'tables.js');
 
-function pageConstant(name) {
-  const src = fs.readFileSync(TABLES, 'utf8');
+function pageConstant(name, file = TABLES) {
+  const src = fs.readFileSync(file, 'utf8');
   const m = src.match(new RegExp(`^var ${name} = '([^']+)';$`, 'm'));
-  if (!m) throw new Error(`${name} not found in ${TABLES}`);
+  if (!m) throw new Error(`${name} not found in ${file}`);
   return m[1];
 }
 
 export const GEO_IP_URL = pageConstant('GEO_IP_URL');
 export const GEOCODE_BASE = pageConstant('GEOCODE_BASE');
 export const TIMINGS_URL = pageConstant('TIMINGS_URL');
+export const HAD_BASE = pageConstant('HAD_BASE', path.join(PAGE, 'frame', 'bridge.js'));
 
-// Which service a request goes to: 'ip', 'search', 'reverse', 'timings', or null for none of them.
+// The Qur'an reader's services: the text API (v1), the data API (v4) and the mushaf page fonts.
+function quranConstant(file, name) {
+  const src = fs.readFileSync(path.join(path.dirname(TABLES), '..', file), 'utf8');
+  const m = src.match(new RegExp(`^var ${name} = '([^']+)';$`, 'm'));
+  if (!m) throw new Error(`${name} not found in ${file}`);
+  return m[1];
+}
+export const QURAN_TEXT_API = quranConstant('frame/bridge.js', 'API');
+export const QURAN_DATA_API = quranConstant('quran/tables.js', 'QDATA_BASE');
+export const QURAN_FONT_BASE = quranConstant('quran/tables.js', 'QCF_FONT_BASE');
+
+// Which service a request goes to: 'ip', 'search', 'reverse', 'timings', 'hadith' (any file of the
+// dataset), 'quranText', 'quranData', 'quranFont', or null for none of them.
 export function serviceOf(url) {
   const u = url instanceof URL ? url : new URL(url);
   const bare = `${u.origin}${u.pathname}`;
+  if (bare.startsWith(HAD_BASE)) return 'hadith';
   if (bare === GEO_IP_URL) return 'ip';
   if (bare === `${GEOCODE_BASE}/search`) return 'search';
   if (bare === `${GEOCODE_BASE}/reverse`) return 'reverse';
   if (bare === TIMINGS_URL) return 'timings';
+  if (u.href.startsWith(`${QURAN_TEXT_API}/`)) return 'quranText';
+  if (u.href.startsWith(`${QURAN_DATA_API}/`)) return 'quranData';
+  if (u.href.startsWith(QURAN_FONT_BASE)) return 'quranFont';
   return null;
 }
 
-// Answers a request to one of the services from fixtures {ip, search, reverse, timings}. A fixture is
-// a reply (sent as JSON), a function of the URL giving one, {__status, body} for another status, or
-// 'fail' (the request fails). Returns false, without answering, when the request is for no service
+// Answers a request to one of the services from fixtures {ip, search, reverse, timings, hadith,
+// quranText, quranData, quranFont}. A fixture is a reply (sent as JSON), a function of the URL giving
+// one (or a promise of one, to hold the answer back), {__status, body} for another status, {__file}
+// for a file's bytes, or 'fail' (the request fails). Returns false, without answering, when the
+// request is for no service
 // or the fixture gives nothing: the caller then treats it like any other outside request.
 export async function answerService(route, fixtures = {}) {
   const url = new URL(route.request().url());
   const kind = serviceOf(url);
   if (!kind) return false;
   const fx = fixtures[kind];
-  const v = typeof fx === 'function' ? fx(url) : fx;
+  const v = await (typeof fx === 'function' ? fx(url) : fx);
   if (v === undefined) return false;
   if (v === 'fail') {
     await route.abort('failed');
+  } else if (v && v.__file) {
+    await route.fulfill({ status: 200, path: v.__file });
   } else {
     const status = v && v.__status ? v.__status : 200;
     const body = v && v.__status ? v.body : v;

@@ -1,0 +1,162 @@
+/* ---- The verse player: playlist, cueing, continue, progress and reciters ---- */
+// Set while the playlist is one a schedule started: it then runs on across surahs.
+var _schedPlaylist = false;
+
+function verseAudioUrl(s, a) {
+  return VERSE_AUDIO_BASE + reciterId() + '/' + pad3(s) + pad3(a) + '.mp3';
+}
+
+function setPlaylist(list, caption, i) {
+  playlist = Array.isArray(list) ? list : [];
+  pLabel = String(caption == null ? '' : caption);
+  pIdx = -1;
+  _schedPlaylist = false;
+  cue(i || 0);
+  updatePlayerVisibility();
+  setAutoIcon();
+}
+
+function cue(i) {
+  if (!(i >= 0 && i < playlist.length)) return;
+  pIdx = i;
+  var e = playlist[i];
+  audio.src = verseAudioUrl(e.s, e.a);
+  var title = document.getElementById('pTitle');
+  if (title) title.textContent = 'Āyah ' + e.a;
+  var sub = document.getElementById('pSub');
+  if (sub) sub.textContent = pLabel;
+  var rec = document.getElementById('pReciter');
+  if (rec) rec.textContent = reciterName();
+  document.querySelectorAll('.ayah.playing, .mus-ay.playing').forEach(function (el) { el.classList.remove('playing'); });
+  var el = document.getElementById('ay-' + e.s + '-' + e.a);
+  if (el) {
+    el.classList.add('playing');
+    centerInReader(el);
+  }
+  setPlayIcon();
+}
+
+// A refused or failed start shows nothing: the icon follows the audio's own events.
+function startAudio() {
+  try {
+    var p = audio.play();
+    if (p && typeof p.catch === 'function') p.catch(function () {});
+  } catch (e) { /* refused */ }
+}
+
+function playFrom(s, a) {
+  var i = -1;
+  playlist.forEach(function (e, k) { if (i < 0 && e.s === s && e.a === a) i = k; });
+  if (i < 0) {
+    setPlaylist([{ s: s, a: a }], 'Surah ' + s, 0);
+  } else {
+    cue(i);
+  }
+  updatePlayerVisibility();
+  startAudio();
+}
+
+function playOne(s, a, caption) {
+  setPlaylist([{ s: Number(s), a: Number(a) }], caption, 0);
+  var bar = document.getElementById('player');
+  if (bar) bar.classList.add('show');
+  startAudio();
+}
+
+function togglePlay() {
+  if (!playlist.length) return;
+  if (pIdx < 0) cue(0);
+  if (audio.paused) startAudio();
+  else audio.pause();
+}
+
+function playNext() {
+  if (pIdx + 1 < playlist.length) {
+    cue(pIdx + 1);
+    startAudio();
+  }
+}
+function playPrev() {
+  if (pIdx > 0) {
+    cue(pIdx - 1);
+    startAudio();
+  }
+}
+
+function setPlayIcon() {
+  var btn = document.getElementById('pPlay');
+  if (!btn) return;
+  var playing = !audio.paused;
+  btn.innerHTML = playing
+    ? '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M8 5.5v13"/><path d="M16 5.5v13"/></svg>'
+    : '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M8 5.5v13l10.5-6.5z"/></svg>';
+  btn.classList.toggle('playing', playing);
+}
+
+function autoplayOn() {
+  return lsGet('lumara_autoplay') === '1';
+}
+function toggleAutoplay() {
+  lsSet('lumara_autoplay', autoplayOn() ? '0' : '1');
+  mirror('lumara_autoplay');
+  setAutoIcon();
+}
+function setAutoIcon() {
+  var btn = document.getElementById('pAuto');
+  if (btn) btn.classList.toggle('on', autoplayOn());
+}
+
+function fmtTime(t) {
+  if (!t || !isFinite(t)) return '0:00';
+  var s = Math.floor(t);
+  return Math.floor(s / 60) + ':' + pad2(s % 60);
+}
+
+audio.addEventListener('timeupdate', function () {
+  var bar = document.getElementById('pBar');
+  var d = audio.duration;
+  if (bar) bar.style.width = d && isFinite(d) ? Math.min(100, (audio.currentTime / d) * 100) + '%' : '0%';
+  var time = document.getElementById('pTime');
+  if (time) time.textContent = fmtTime(audio.currentTime) + ' / ' + fmtTime(d);
+});
+
+// A scheduled playlist runs to its end; otherwise continue moves on only within the same surah.
+audio.addEventListener('ended', function () {
+  var cur = playlist[pIdx];
+  var next = playlist[pIdx + 1];
+  if (next && (_schedPlaylist || (autoplayOn() && cur && next.s === cur.s))) {
+    cue(pIdx + 1);
+    startAudio();
+    return;
+  }
+  setPlayIcon();
+});
+
+function syncPlayerToReader() {
+  if (!curSurah) return;
+  var other = playlist.length === 1 && playlist[0].s !== curSurah.n;
+  if (playlist.length && !other) return;
+  audio.pause();
+  var list = [];
+  for (var a = 1; a <= curSurah.count; a++) list.push({ s: curSurah.n, a: a });
+  setPlaylist(list, curSurah.en, 0);
+}
+
+function setReciter(id) {
+  var ok = RECITERS.some(function (r) { return r.id === id; });
+  lsSet('lumara_reciter', ok ? id : RECITERS[0].id);
+  mirror('lumara_reciter');
+  var rec = document.getElementById('pReciter');
+  if (rec) rec.textContent = reciterName();
+  ['reciterSel', 'reciterSelP'].forEach(function (sid) {
+    var sel = document.getElementById(sid);
+    if (sel) sel.value = reciterId();
+  });
+  if (playlist.length && pIdx >= 0) {
+    var wasPlaying = !audio.paused;
+    var sched = _schedPlaylist;
+    cue(pIdx);
+    _schedPlaylist = sched;
+    if (wasPlaying) startAudio();
+  }
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The Qur'an screen in the real window: open surahs and a juz from the local database in the three
+# local editions, search and jump to a verse, see the player cued, and a listening schedule for the
+# coming minutes start its recitation with its "Now playing" notification reaching the daemon.
+#   bash quran_test.sh LUMARA ARTIFACT_DIR
+set -uo pipefail
+LUMARA="$1"
+ARTIFACTS="$2/quran"
+source "$(dirname "$0")/lib.sh"
+start_session_services
+# A loaded machine delays key releases enough for the X server's autorepeat to double typed letters.
+xset r off 2>/dev/null
+
+# Where the controls stand in the 1360 x 900 window (rail entries, the search box, the pickers, the
+# panel's two tabs and its second row, the first search result, the first verse's heart).
+RAIL_QURAN=(125 227)
+RAIL_TODAY=(125 193)
+SEARCH_BOX=(593 144)
+SCRIPT_SELECT=(346 219)
+EDITION_SELECT=(725 219)
+SURAH_TAB=(1119 153)
+JUZ_TAB=(1252 153)
+BROWSE_ROW2=(1185 265)
+FIRST_RESULT=(630 336)
+FIRST_HEART=(294 462)
+# The player bar's place at the foot of the screen column.
+PLAYER_CROP=600x60+500+830
+
+PAGE_DIR="$(dirname "$LUMARA")"
+while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html" ]; do PAGE_DIR="$(dirname "$PAGE_DIR")"; done
+PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
+
+# A listening schedule for Al-Ikhlaas (112) every day, two to three minutes from now, stored in the
+# host's copy of the settings before the first start (the page restores it from there).
+use_home quran
+AT=$(date -d '+3 min' +%H:%M)
+mkdir -p "$(dirname "$DB")"
+sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+  INSERT INTO kv VALUES('lumara_qsched','[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$AT\",\"enabled\":true,\"surahs\":[{\"n\":112,\"time\":\"$AT\"}]}]');
+  INSERT INTO kv VALUES('lumara_bismillah','0');"
+echo "# schedule at $AT"
+
+# The page is drawn once the rail's dark ground is on screen (the window starts out light).
+page_drawn() {
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root -crop "150x100+$((wx + 20))+$((wy + 150))" "$WORK/rail.png" 2>/dev/null &&
+    [ "$(convert "$WORK/rail.png" -colorspace Gray -format '%[fx:mean<0.4]' info:)" == 1 ]
+}
+
+kv_is() { [ "$(kv "$1")" == "$2" ]; }
+# Chooses the option `steps` places below the current one in the select at (x, y), through its
+# popup menu.
+choose_below() {  # x y steps
+  local keys=() i
+  for ((i = 0; i < $3; i++)); do keys+=(Down); done
+  window_click "$1" "$2"
+  wait_for 10 menu_open "$LUMARA" || return 1
+  sleep 0.5
+  xdotool key --delay 250 "${keys[@]}" Return
+  sleep 0.5
+  menu_open "$LUMARA" && xdotool key Escape
+  return 0
+}
+
+expect "the program starts with its window" start_lumara quran
+expect "the page is drawn" wait_for 120 page_drawn
+sleep 2
+screenshot today
+import -window root -crop "$PLAYER_CROP" "$WORK/bar-before.png"
+
+# The Qur'an screen opens Al-Fatihah from the local database, with the player cued.
+window_click "${RAIL_QURAN[@]}"
+sleep 3
+screenshot fatihah-dovrel
+import -window root -crop "$PLAYER_CROP" "$WORK/bar-after.png"
+expect "the player bar is cued at the foot of the screen" not cmp -s "$WORK/bar-before.png" "$WORK/bar-after.png"
+
+# Translation: Brenwick, then Kasmandi (the next two options); each choice reaches the host.
+choose_below "${EDITION_SELECT[@]}" 1
+expect "the Brenwick edition reaches the host" wait_for 10 kv_is lumara_translation Brenwick
+sleep 2
+screenshot fatihah-brenwick
+choose_below "${EDITION_SELECT[@]}" 1
+expect "the Kasmandi edition reaches the host" wait_for 10 kv_is lumara_translation Kasmandi
+sleep 2
+screenshot fatihah-kasmandi
+
+# With the bookmark store in the page, a verse's heart reaches the host.
+if [ -f "$PAGE_FILE" ] && ! grep -q 'function toggleBmEl() {}' "$PAGE_FILE"; then
+  window_click "${FIRST_HEART[@]}"
+  expect "a verse bookmark reaches the host" wait_for 10 bash -c "sqlite3 -cmd '.timeout 5000' '$DB' \"SELECT value FROM kv WHERE key='lumara_bm'\" | grep -q '\"s\"'"
+else
+  echo "# skipped: the bookmark store is not part of this page yet"
+fi
+
+
+# Al-Baqarah from the surah list; then juz 2 from the juz list.
+window_click "${BROWSE_ROW2[@]}"
+sleep 3
+screenshot baqarah-kasmandi
+window_click "${JUZ_TAB[@]}"
+sleep 1
+screenshot juz-list
+window_click "${BROWSE_ROW2[@]}"
+sleep 4
+screenshot juz2-kasmandi
+
+# The Rasm script (second option) reaches the host and the text is redrawn without marks.
+choose_below "${SCRIPT_SELECT[@]}" 1
+expect "the Rasm script reaches the host" wait_for 10 kv_is lumara_script rasm
+sleep 2
+screenshot rasm
+window_click "${SURAH_TAB[@]}"
+sleep 1
+
+# Search, then jump to the first result.
+window_click "${SEARCH_BOX[@]}"
+xdotool type --delay 120 'mercy'
+xdotool key Return
+sleep 3
+screenshot search-mercy
+import -window root -crop 800x400+420+250 "$WORK/results.png"
+window_click "${FIRST_RESULT[@]}"
+sleep 3
+import -window root -crop 800x400+420+250 "$WORK/jumped.png"
+screenshot jumped
+expect "a result opens the reader at its verse" not cmp -s "$WORK/results.png" "$WORK/jumped.png"
+
+# Back on Today; the schedule starts Al-Ikhlaas with its notification.
+window_click "${RAIL_TODAY[@]}"
+expect "the scheduled recitation's notification reaches the daemon" \
+  wait_for 240 grep -q 'Now playing: Al-Ikhlaas' "$WORK/notify.log"
+sleep 2
+screenshot scheduled-playing
+grep -o '"Scheduled recitation skipped[^"]*"' "$WORK/notify.log" && fail "the schedule was skipped"
+cp "$WORK/notify.log" "$ARTIFACTS/notify.log" 2>/dev/null
+finish "Qur'an screen"

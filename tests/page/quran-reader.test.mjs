@@ -1,0 +1,306 @@
+// The Qur'an reader: where the text comes from (host or online) per script, edition and host answer,
+// the Bismillah line, the display steps of the scripts, the search rules, the mushaf page and its
+// pages, and hostile service texts.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, until, openQuran, hostRows, fixture, textPath, mushafLayout } from './quran/support.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+async function openAndWait(h, n = 1, rows = 7) {
+  await h.page.evaluate((s) => { document.getElementById('readerBody').innerHTML = ''; openSurah(s, 'x', s === 1 ? 'Al-Fātiḥah' : 'Surah ' + s, 7); }, n);
+  await until(h.page, (c) => document.querySelectorAll('#readerBody .ayah, #readerBody .mus-ay').length === c ||
+    /Couldn't/.test(document.getElementById('readerBody').textContent), rows);
+  return h.page.evaluate(() => ({
+    ar: (document.querySelector('#readerBody .ay-ar') || {}).textContent,
+    tr: (document.querySelector('#readerBody .ay-tr') || {}).textContent,
+    text: document.getElementById('readerBody').textContent,
+  }));
+}
+
+describe('local or online', () => {
+  it('follows the table of script × edition × host answer', { timeout: 240000 }, async () => {
+    const h = await openQuran(browser);
+    try {
+      await until(h.page, () => QURAN_LOCAL === true);
+      // script, edition, host answer -> host asked?, text source
+      const cases = [
+        ['uthmani', 'Dovrel', 'rows', true, 'HOST'],
+        ['rasm', 'Brenwick', 'rows', true, 'HOST'],
+        ['uthmani', 'Kasmandi', 'rows', true, 'HOST'],
+        ['uthmani', 'Dovrel', 'empty', true, 'online'],
+        ['uthmani', 'Dovrel', 'fail', true, 'online'],
+        ['uthmani', 'French', 'rows', false, 'online'],
+        ['clean', 'Dovrel', 'rows', false, 'online'],
+        ['indopak', 'Dovrel', 'rows', false, 'indopak'],
+        ['tajweed', 'Dovrel', 'rows', false, 'online'],
+        ['bogus', 'Dovrel', 'rows', true, 'HOST'],
+      ];
+      for (const [script, ed, answer, hostAsked, source] of cases) {
+        const label = `${script} ${ed} ${answer}`;
+        await h.answer('quran_surah', answer === 'rows' ? { ok: hostRows() } : answer === 'empty' ? { ok: [] } : { reject: 'Qur\'an DB unavailable' });
+        await h.page.evaluate(([s, e]) => { localStorage.setItem('lumara_script', s); localStorage.setItem('lumara_translation', e); }, [script, ed]);
+        await h.clearCalls();
+        const before = h.textRequests().length + h.dataRequests().length;
+        const want = source === 'indopak' ? 7 : script === 'tajweed' ? 2 : 7;
+        const shown = await openAndWait(h, 1, want);
+        const calls = await h.calls('quran_surah');
+        assert.equal(calls.length > 0, hostAsked, `${label}: host asked`);
+        if (hostAsked) assert.equal(calls[0].args.edition, ed, label);
+        const online = h.textRequests().length + h.dataRequests().length - before;
+        if (source === 'HOST') {
+          assert.equal(online, 0, `${label}: nothing online`);
+          assert.match(shown.ar, /^HOST 1:1$/, label);
+          assert.equal(shown.tr, 'HOST EN 1:1', label);
+        } else if (source === 'indopak') {
+          assert.equal(shown.ar, 'INDOPAK 1', label);
+          assert.ok(h.dataRequests().some((u) => u.includes('/quran/verses/indopak?per_page=300&chapter_number=1')), label);
+        } else {
+          assert.ok(online >= 2, `${label}: Arabic and translation online`);
+          assert.doesNotMatch(shown.text, /HOST/, label);
+        }
+      }
+      const eds = h.textRequests().map((u) => textPath(new URL(u)));
+      assert.ok(eds.includes('/surah/1/fr.hamidullah') && eds.includes('/surah/1/quran-simple-clean') && eds.includes('/surah/1/quran-tajweed'), eds.join());
+      assert.deepEqual(h.errors, []);
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('the search uses the host whatever the script; an empty answer is no match, a failure goes online', { timeout: 120000 }, async () => {
+    const h = await openQuran(browser, {
+      storage: { lumara_script: 'tajweed' },
+      services: { quranText: (u) => (textPath(u).startsWith('/search/') ? fixture('hostile').search : { __status: 404, body: {} }) },
+    });
+    try {
+      await until(h.page, () => QURAN_LOCAL === true);
+      const search = async (q) => {
+        await h.page.evaluate((v) => { document.getElementById('readerBody').innerHTML = ''; document.getElementById('qSearch').value = v; searchQuran(); }, q);
+      };
+      await h.answer('quran_search', { ok: [] });
+      await search('m');
+      assert.equal((await h.calls('quran_search')).length, 0, 'one character does nothing');
+      assert.equal(await h.page.evaluate(() => document.getElementById('readerBody').textContent), '');
+
+      await search('  zzqx  ');
+      await until(h.page, () => /No verses matched/.test(document.getElementById('readerBody').textContent));
+      assert.equal(await h.page.evaluate(() => document.getElementById('readerBody').textContent), 'No verses matched “zzqx”');
+      const sent = (await h.calls('quran_search'))[0].args;
+      assert.deepEqual(sent, { query: 'zzqx', limit: 80, edition: 'Dovrel' });
+      assert.equal(h.textRequests().filter((u) => u.includes('/search/')).length, 0, 'no online search');
+
+      const many = Array.from({ length: 75 }, (_, i) => ({ surah: 2, ayah: i + 1, ar: 'x', en: `Mercy and mercy ${i + 1}` }));
+      await h.answer('quran_search', { ok: many });
+      await search('mercy');
+      await until(h.page, () => document.querySelectorAll('.q-result').length > 0);
+      const r = await h.page.evaluate(() => ({
+        head: document.querySelector('.q-results-head').textContent,
+        n: document.querySelectorAll('.q-result').length,
+        first: document.querySelector('.q-result').innerHTML,
+      }));
+      assert.equal(r.head, '75 verses · “mercy” · showing first 60');
+      assert.equal(r.n, 60);
+      assert.match(r.first, /<span class="q-ref">Al-Baqara · 2:1<\/span>/);
+      assert.match(r.first, /<b class="hlq">Mercy<\/b> and <b class="hlq">mercy<\/b> 1/);
+
+      // A tapped result opens the surah at the verse and clears the box.
+      await h.answer('quran_surah', { ok: hostRows(2, 12) });
+      await h.page.evaluate(() => localStorage.setItem('lumara_script', 'uthmani'));
+      await h.page.evaluate(() => document.querySelectorAll('.q-result')[9].click());
+      await until(h.page, () => document.querySelectorAll('#readerBody .ayah').length === 12);
+      await until(h.page, () => document.getElementById('ay-2-10').classList.contains('flash'));
+      assert.equal(await h.page.evaluate(() => document.getElementById('qSearch').value), '');
+
+      await h.answer('quran_search', { reject: 'Qur\'an DB unavailable' });
+      await search('mercy');
+      await until(h.page, () => document.querySelectorAll('.q-result').length === 1);
+      assert.ok(h.textRequests().some((u) => u.includes('/search/mercy/all/en.ahmedali')));
+      assert.equal(await h.page.evaluate(() => window.__pwned), undefined);
+      assert.equal(await h.page.evaluate(() => document.querySelectorAll('.q-result img, .q-result script').length), 0);
+
+      await h.page.evaluate(() => { localStorage.setItem('lumara_translation', 'German'); });
+      await h.clearCalls();
+      await search('gnade');
+      await until(h.page, () => document.querySelectorAll('.q-result').length === 1);
+      assert.equal((await h.calls('quran_search')).length, 0, 'an edition the host lacks searches online');
+    } finally {
+      await h.close();
+    }
+  });
+});
+
+describe('display', () => {
+  it('Bismillah line, rasm, tajweed and the text helpers', { timeout: 120000 }, async () => {
+    const h = await openQuran(browser);
+    try {
+      await until(h.page, () => QURAN_LOCAL === true);
+      for (const [n, bism] of [[1, false], [9, false], [2, true]]) {
+        await h.answer('quran_surah', { ok: hostRows(n, 7) });
+        await openAndWait(h, n, 7);
+        assert.equal(await h.page.evaluate(() => !!document.querySelector('#readerBody .bism')), bism, `surah ${n}`);
+      }
+
+      const strip = await h.page.evaluate(() => {
+        const marks = [];
+        const ranges = [[0x610, 0x61a], [0x64b, 0x653], [0x656, 0x65f], [0x670, 0x670], [0x6d6, 0x6ed]];
+        for (const [a, b] of ranges) for (let c = a; c <= b; c++) marks.push(String.fromCharCode(c));
+        const kept = ['\u0654', '\u0655', '\u0652\u0640'.slice(1), '\u06EE', '\u060F', '\u0671'];
+        return {
+          allGone: stripTashkeel('ب' + marks.join('') + 'ت'),
+          kept: kept.map((k) => stripTashkeel('ا' + k)),
+          blanks: stripTashkeel('ا \u064B  \u064E   ب'),
+        };
+      });
+      assert.equal(strip.allGone, 'بت');
+      assert.deepEqual(strip.kept, ['ا\u0654', 'ا\u0655', 'ا\u0640', 'ا\u06EE', 'ا\u060F', 'ا\u0671']);
+      assert.equal(strip.blanks, 'ا ب');
+
+      const tj = await h.page.evaluate(() => [
+        tajweedHtml('a[h:12[ٱ]b'),
+        tajweedHtml('[n[x][zz[y][g[<i>]'),
+        tajweedHtml('<b onmouseover="x">&amp;[m["q]'),
+        stripTajweed('a[h:1[b]c[n[d]'),
+      ]);
+      assert.equal(tj[0], 'a<span class="tj" style="color:#9a9a9a">ٱ</span>b');
+      assert.equal(tj[1], 'xy<span class="tj" style="color:#E8831A">&lt;i&gt;</span>');
+      assert.equal(tj[2], '&lt;b onmouseover=&quot;x&quot;&gt;&amp;amp;<span class="tj" style="color:#E53935">&quot;q</span>');
+      assert.equal(tj[3], 'abcd');
+
+      // hl escapes first and never matches inside what it produced or inside tags.
+      const hls = await h.page.evaluate(() => [
+        hl('Tom & Jerry <b>', 'amp'),
+        hl('Tom & Jerry', '&'),
+        hl('a "quoted" <span>', 'span'),
+        hl('Mercy (and) mercy', '(AND)'),
+        hl('x', ''),
+      ]);
+      assert.deepEqual(hls, [
+        'Tom &amp; Jerry &lt;b&gt;',
+        'Tom <b class="hlq">&amp;</b> Jerry',
+        'a &quot;quoted&quot; &lt;<b class="hlq">span</b>&gt;',
+        'Mercy <b class="hlq">(and)</b> mercy',
+        'x',
+      ]);
+      // jsSafe output cannot end a string in either quote style.
+      const safe = await h.page.evaluate(() => {
+        const nasty = 'a\'b"c\\d\ne\u2028f';
+        return [eval("'" + jsSafe(nasty) + "'") === nasty, eval('"' + jsSafe(nasty) + '"') === nasty];
+      });
+      assert.deepEqual(safe, [true, true]);
+
+      // Rasm and Clean remove the marks on show; the tajweed script colours and shows the legend.
+      await h.answer('quran_surah', { ok: [{ surah: 1, ayah: 1, ar: 'بِسْمِ ٱللَّهِ', en: '' }] });
+      await h.page.evaluate(() => localStorage.setItem('lumara_script', 'rasm'));
+      assert.equal((await openAndWait(h, 1, 1)).ar, 'بسم ٱلله');
+      await h.page.evaluate(() => localStorage.setItem('lumara_script', 'tajweed'));
+      await openAndWait(h, 1, 2);
+      assert.equal(await h.page.evaluate(() => document.querySelectorAll('.tj-legend span').length), 6);
+      assert.equal(await h.page.evaluate(() => document.querySelectorAll('#ay-1-2 .ay-ar b').length), 0, 'markup in the service text stays text');
+
+      // The Clean script's paired font is none of the picker's lists: the picker shows no choice.
+      await h.page.evaluate(() => setScript('clean'));
+      assert.deepEqual(await h.page.evaluate(() => [document.getElementById('qFontSel').selectedIndex, localStorage.getItem('lumara_qfont'),
+        getComputedStyle(document.documentElement).getPropertyValue('--qfont').trim()]), [-1, "'Scheherazade New','Amiri',serif", "'Scheherazade New','Amiri',serif"]);
+      await h.page.evaluate(() => setScript('indopak'));
+      assert.equal(await h.page.evaluate(() => document.getElementById('qFontSel').value), "'Scheherazade New',serif");
+      assert.deepEqual(h.errors, []);
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('a hostile service text is shown as text, in the reader and on the verse card', { timeout: 120000 }, async () => {
+    const bad = fixture('hostile');
+    const h = await openQuran(browser, {
+      local: false, time: '2027-01-01T09:00:00Z',
+      services: {
+        quranText: (u) => {
+          const p = textPath(u);
+          if (p.startsWith('/surah/1/quran-')) return bad.arabic;
+          if (p.startsWith('/surah/1/')) return bad.translation;
+          if (p.startsWith('/ayah/')) return bad.ayah;
+          return 'fail';
+        },
+        quranData: 'fail',
+      },
+    });
+    try {
+      await until(h.page, () => /Verse of the day · </.test(document.getElementById('vmRef').textContent));
+      await h.page.evaluate(() => showView('quran'));
+      await until(h.page, () => document.querySelectorAll('#readerBody .ayah').length === 7);
+      await h.page.evaluate(() => { document.getElementById('ay-1-1').querySelector('.ay-bm').click(); playFrom(1, 2); });
+      const got = await h.page.evaluate(() => ({
+        pwned: window.__pwned,
+        nodes: document.querySelectorAll('main img[src="x"], main script, #player img').length,
+        tr: document.querySelector('#ay-1-1 .ay-tr').textContent,
+        vm: document.getElementById('vmTr').textContent,
+      }));
+      assert.equal(got.pwned, undefined);
+      assert.equal(got.nodes, 0);
+      assert.equal(got.tr, bad.translation.data.ayahs[0].text);
+      assert.equal(got.vm, `“${bad.translation.data.ayahs[0].text}”`);
+      assert.deepEqual(h.errors, []);
+    } finally {
+      await h.close();
+    }
+  });
+});
+
+describe('mushaf', () => {
+  it('clamps the page, places banners, and leaves to the surah the page belongs to', { timeout: 120000 }, async () => {
+    const h = await openQuran(browser, { storage: { lumara_readmode: 'mushaf' } });
+    try {
+      const open = async (p, want) => {
+        await h.page.evaluate((x) => { document.getElementById('readerBody').innerHTML = ''; openMushafPage(x); }, p);
+        await until(h.page, (w) => document.querySelector('#readerBody .r-sub') && document.querySelector('#readerBody .r-sub').textContent === w,
+          `Madinah Mushaf · Page ${want}`);
+        return h.page.evaluate(() => ({
+          nav: [...document.querySelectorAll('.reader-nav .rn-name')].map((e) => e.textContent),
+          banners: [...document.querySelectorAll('.mus-banner')].map((e) => e.textContent),
+          bism: document.querySelectorAll('.mushaf .bism').length,
+          lines: document.querySelectorAll('.mus-line').length,
+          cur: curPage, sub: document.getElementById('pSub').textContent,
+          list: playlist.map((e) => e.s + ':' + e.a),
+        }));
+      };
+      let r = await open(-3, 1);
+      assert.deepEqual(r.nav, ['Page 2']);
+      assert.deepEqual(r.banners, ['سُورَةُ ٱلْفَاتِحَةِAl-Faatiha']);
+      assert.equal(r.bism, 0, 'no Bismillah line under the banner of surah 1');
+      assert.equal(r.lines, 2);
+      assert.deepEqual([r.sub, r.list], ['Page 1', ['1:1', '1:2']]);
+      r = await open(187, 187);
+      assert.equal(r.banners.length, 1);
+      assert.equal(r.bism, 0, 'nor under surah 9');
+      r = await open(2, 2);
+      assert.equal(r.bism, 1, 'surah 2 has its Bismillah line');
+      r = await open(99999, 604);
+      assert.deepEqual(r.nav, ['Page 603']);
+      assert.equal(r.cur, 604);
+      r = await open('12.9', 12);
+      assert.ok(h.requests.some((u) => u.endsWith('/woff2/p12.woff2')));
+
+      assert.deepEqual(await h.page.evaluate(() => [pageToSurah(1), pageToSurah(49), pageToSurah(50), pageToSurah(604), pageToSurah(587)]), [1, 2, 3, 114, 83]);
+      await h.answer('quran_surah', { ok: hostRows(2, 7) });
+      await until(h.page, () => QURAN_LOCAL === true);
+      await h.page.evaluate(() => { curPage = 49; setReadMode('verse'); });
+      await until(h.page, () => curSurah && curSurah.n === 2);
+      await h.page.evaluate(() => { setReadMode('mushaf'); });
+      await until(h.page, () => curPage === 2);
+
+      // Fonts are loaded once per page; a failed page shows the connection text.
+      const fontLoads = h.requests.filter((u) => u.endsWith('/woff2/p1.woff2')).length;
+      await open(1, 1);
+      assert.equal(h.requests.filter((u) => u.endsWith('/woff2/p1.woff2')).length, fontLoads);
+      await h.page.evaluate(() => openMushafPage(300));
+      await until(h.page, () => document.getElementById('readerBody').textContent === "Couldn't load the Mushaf page — it needs a connection." ||
+        /Page 300/.test(document.getElementById('readerBody').textContent));
+      assert.equal(mushafLayout(300).verses.length, 2);
+    } finally {
+      await h.close();
+    }
+  });
+});
