@@ -7,6 +7,10 @@
 // file behind; kv_all, the restore of its settings and one of its first few calls, reads
 // "searches.db". Setup reads that file too, in one burst a moment after exec; the first read after
 // a quiet spell marks kv_all's arrival: an upper bound of the first command.
+//
+// first_content_ms: exec → the first frame of the window with content in it (text, lines), read
+// from the screen by the first-paint probe; blank_max_luma: the lightest blank frame before it
+// (0..255), which shows a light flash.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -149,6 +153,34 @@ double memory_kb(const std::vector<pid_t>& pids, const std::string& field) {
   return total;
 }
 
+// The first-paint probe, watching the display for the program's window.
+struct Probe {
+  FILE* out = nullptr;
+  explicit Probe() : out(::popen(LUMARA_FIRST_PAINT_PROBE " 120", "re")) {
+    char line[256];
+    if (out && !std::fgets(line, sizeof line, out)) close();  // "ready"
+  }
+  ~Probe() { close(); }
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+  void close() {
+    if (out) ::pclose(out);
+    out = nullptr;
+  }
+  // Reads the findings up to the first content: its CLOCK_MONOTONIC time and the lightest blank.
+  std::optional<std::pair<long long, double>> content() {
+    char line[256];
+    double luma = 0;
+    while (out && std::fgets(line, sizeof line, out)) {
+      long long ns = 0;
+      double value = 0;
+      if (std::sscanf(line, "blank-max-luma %lf", &value) == 1) luma = value;
+      if (std::sscanf(line, "content %lld", &ns) == 1) return std::make_pair(ns, luma);
+    }
+    return std::nullopt;
+  }
+};
+
 void stop(pid_t pid) {
   ::kill(pid, SIGTERM);
   int status = 0;
@@ -174,6 +206,9 @@ void program_start(benchmark::State& state, const std::string& program, bool fre
   Profile shared = make_profile("shared");
   double pss = 0;
   double rss = 0;
+  double first_content_ms = 0;
+  double blank_max_luma = 0;
+  int contents = 0;
   int processes = 0;
   int round = 0;
   for (auto _ : state) {
@@ -189,6 +224,7 @@ void program_start(benchmark::State& state, const std::string& program, bool fre
       inotify_add_watch(fd, data_dir.c_str(), IN_ACCESS);
     }
 
+    Probe probe;
     auto begin = Clock::now();
     pid_t pid = start(program, profile);
     bool reached =
@@ -206,6 +242,14 @@ void program_start(benchmark::State& state, const std::string& program, bool fre
     state.SetIterationTime(elapsed);
 
     state.PauseTiming();
+    if (auto content = probe.content()) {
+      const auto exec_ns =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(begin.time_since_epoch()).count();
+      first_content_ms += static_cast<double>(content->first - exec_ns) / 1e6;
+      blank_max_luma = std::max(blank_max_luma, content->second);
+      ++contents;
+    }
+    probe.close();
     std::this_thread::sleep_for(std::chrono::seconds(4));  // let the page settle
     auto tree = process_tree(pid);
     pss += memory_kb(tree, "Pss:");
@@ -220,6 +264,10 @@ void program_start(benchmark::State& state, const std::string& program, bool fre
     state.counters["pss_MiB"] = pss / 1024.0 / static_cast<double>(state.iterations());
     state.counters["rss_MiB"] = rss / 1024.0 / static_cast<double>(state.iterations());
     state.counters["processes"] = processes;
+    if (contents > 0) {
+      state.counters["first_content_ms"] = first_content_ms / contents;
+      state.counters["blank_max_luma"] = blank_max_luma;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "dispatch/request_json.h"
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/main_loop.h"
+#include "shell/page_rendering.h"
 
 namespace lumara::gtk {
 
@@ -105,7 +106,8 @@ void finish_with_error(WebKitURISchemeRequest* request, const std::string& messa
 
 }  // namespace
 
-PageHost::PageHost(Options options) : options_(std::move(options)), token_(random_token()) {
+PageHost::PageHost(Options options)
+    : options_(std::move(options)), token_(random_token()), compositing_(choose_compositing()) {
   data_manager_ = GObjectPtr<WebKitWebsiteDataManager>(
       webkit_website_data_manager_new("base-data-directory", options_.data_dir.c_str(),
                                       "base-cache-directory", options_.cache_dir.c_str(), nullptr));
@@ -141,6 +143,9 @@ WebKitWebView* PageHost::create_view(const std::string& label) {
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(
+      settings, compositing_ == Compositing::Always ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
@@ -152,6 +157,13 @@ WebKitWebView* PageHost::create_view(const std::string& label) {
   }
   webkit_feature_list_unref(features);
   return view;
+}
+
+void PageHost::set_ground(WebKitWebView* view, std::string_view colour) {
+  GdkRGBA rgba;
+  if (gdk_rgba_parse(&rgba, std::string(colour).c_str())) {
+    webkit_web_view_set_background_color(view, &rgba);
+  }
 }
 
 void PageHost::load_app_page(WebKitWebView* view, const std::string& app_path) {

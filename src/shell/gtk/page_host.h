@@ -13,6 +13,7 @@
 #include "app/asset_table.h"
 #include "dispatch/call.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/page_rendering.h"
 
 namespace lumara::gtk {
 
@@ -41,6 +42,9 @@ class PageHost {
   // Loads the application path `app_path` ("lumara-prototype.html") from the embedded assets.
   static void load_app_page(WebKitWebView* view, const std::string& app_path);
 
+  // The colour (#RRGGBB) the view shows where the page has not painted yet.
+  static void set_ground(WebKitWebView* view, std::string_view colour);
+
   // Whether the view shows one of the program's own pages.
   static bool shows_own_page(WebKitWebView* view);
 
@@ -55,6 +59,7 @@ class PageHost {
 
   Options options_;
   std::string token_;
+  Compositing compositing_;
   GObjectPtr<WebKitWebsiteDataManager> data_manager_;
   GObjectPtr<WebKitWebContext> context_;
 };

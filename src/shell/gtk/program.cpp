@@ -14,12 +14,14 @@
 
 #include "app/startup.h"
 #include "commands/desktop.h"
+#include "commands/store.h"
 #include "dispatch/page_calls.h"
 #include "net/task_pool.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/page_host.h"
 #include "shell/gtk/window_icon.h"
+#include "shell/page_rendering.h"
 #include "update/check_for_update.h"
 
 namespace lumara::gtk {
@@ -61,6 +63,19 @@ std::filesystem::path app_folder(const char* base, const AppContext& context) {
   return std::filesystem::path(base) / context.identity.identifier;
 }
 
+// The window and its web view show the page's ground colour until the page paints: no light
+// blank from the desktop theme when the window maps.
+void paint_ground(GtkWindow* window, WebKitWebView* view, std::string_view colour) {
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  const std::string rule = "window { background-color: " + std::string(colour) + "; }";
+  if (gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  PageHost::set_ground(view, colour);
+}
+
 // Creates the configured windows with their pages; none is shown before setup has run.
 void create_windows(Program& p) {
   for (const auto& config : p.context.windows) {
@@ -78,6 +93,7 @@ void create_windows(Program& p) {
     gtk_window_set_icon(GTK_WINDOW(window), p.shell->icon());
 
     WebKitWebView* view = p.pages->create_view(config.label);
+    paint_ground(GTK_WINDOW(window), view, page_ground_colour(""));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     p.shell->add_window(config.label, GTK_WINDOW(window), view, config.visible);
@@ -115,6 +131,15 @@ void start(Program& p) {
                                            app_folder(g_get_user_data_dir(), p.context));
   if (auto done = setup(p.app, p.states, paths, p.args, check_for_update); !done) {
     fatal(setup_failed_message(done.error()));
+  }
+  // The page mirrors its theme to the host: the light theme's ground before the windows appear.
+  if (auto theme = kv_get(p.states->search, "lumara_theme"); theme && *theme) {
+    for (GList* w = gtk_application_get_windows(p.application); w; w = w->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+      if (child && WEBKIT_IS_WEB_VIEW(child)) {
+        paint_ground(GTK_WINDOW(w->data), WEBKIT_WEB_VIEW(child), page_ground_colour(**theme));
+      }
+    }
   }
   p.shell->present_windows();
   p.started = true;
