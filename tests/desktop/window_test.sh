@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The shipped program's window as a new user meets it: both themes with their pickers, the web
+# view's context menu, the rail held in view while the screen scrolls, a start hidden in the tray
+# laid out at the window's real size, and a clean log. Runs as "bash window_test.sh LUMARA ARTIFACT_DIR"
+# on a 1920x1080 display inside dbus-run-session (see CMakeLists.txt).
+set -uo pipefail
+LUMARA="$(realpath "$1")"
+ARTIFACTS="$2"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+seed_kv() {  # key=value...
+  mkdir -p "$(dirname "$DB")"
+  sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
+  local pair
+  for pair in "$@"; do sqlite3 "$DB" "INSERT OR REPLACE INTO kv VALUES('${pair%%=*}','${pair#*=}')"; done
+}
+local_storage_has() {  # key value
+  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
+  [ -f "$file" ] || return 1
+  local want
+  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
+  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
+}
+# The page has drawn once the launch-at-login entry exists (its start-up sends the choice).
+page_started() { test -f "$ENTRY"; }
+# A region of the screen, as a file.
+crop() {  # name x y w h
+  import -window root -crop "$4x$5+$2+$3" +repage "$WORK/$1.png"
+}
+same_image() {  # a b: no pixel differs beyond a small fuzz
+  local diff
+  diff=$(compare -metric AE -fuzz 3% "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)
+  [ "${diff%% *}" -lt 50 ] 2>/dev/null
+}
+quit_program() {
+  menu_choose "$LUMARA" 3  # "Quit Lumara"
+  wait_for 30 gone "$PROG"
+}
+window_origin() { read -r WX WY _ _ < <(geometry_of "$W"); }
+
+# --- a start in the light theme: the pickers in the theme's colours, the switch on ------------------
+echo "# light theme"
+use_home light
+seed_kv lumara_theme=light
+# The restore reaches local storage during the first start; the second start draws in the theme.
+"$LUMARA" > "$WORK/run-light1.log" 2>&1 &
+PROG=$!
+STARTED+=($PROG)
+expect "the first start restores the stored theme" wait_for 120 local_storage_has lumara_theme light
+wait_for 60 page_started
+W=$(main_window "$LUMARA")
+wait_for 30 mapped "$W"
+quit_program
+start_lumara light || fail "the light start maps its window"
+wait_for 60 page_started
+sleep 2
+screenshot window-light
+quit_program
+
+# --- the dark theme, its context menu, the rail while the screen scrolls ----------------------------
+echo "# dark theme"
+start_lumara dark || fail "the window maps"
+wait_for 60 page_started
+sleep 2
+screenshot window-dark
+window_origin
+# The rail (left column) before and after the screen scrolls to its end.
+crop rail-before $((WX + 20)) $((WY + 10)) 210 860
+xdotool mousemove $((WX + 700)) $((WY + 500))
+for _ in $(seq 15); do xdotool click 5; done
+sleep 1
+crop rail-after $((WX + 20)) $((WY + 10)) 210 860
+screenshot window-dark-scrolled
+expect "the rail stays in place while the screen scrolls" same_image rail-before rail-after
+
+# A right click on the page offers no navigation (Back, Forward, Stop, Reload): on text that cannot be
+# edited there is nothing to offer, so no menu opens.
+window_click 700 300
+xdotool click 3
+expect "a right click on the page opens no browser menu" not wait_for 3 menu_open "$LUMARA"
+xdotool key Escape
+quit_program
+expect "no GDK assertion in the log" not grep -q 'Gdk-CRITICAL' "$WORK/run-dark.log"
+expect "no missing GStreamer element in the log" not grep -q 'GStreamer element .* not found' "$WORK/run-dark.log"
+
+# --- a start hidden in the tray, shown later: laid out at the window's size -----------------------
+echo "# hidden start"
+use_home hidden
+"$LUMARA" --hidden > "$WORK/run-hidden.log" 2>&1 &
+PROG=$!
+STARTED+=($PROG)
+expect "the hidden start's page runs" wait_for 120 page_started
+expect "--hidden keeps the window unmapped" none_mapped "$LUMARA"
+sleep 2
+"$LUMARA" > "$WORK/second.log" 2>&1
+expect "a second launch shows the window" wait_for 30 window_found "$LUMARA"
+W=$(main_window "$LUMARA")
+wait_for 30 mapped "$W"
+sleep 2
+screenshot window-hidden-shown
+window_origin
+crop panel-hidden $((WX + 1030)) $((WY + 22)) 310 860
+quit_program
+# The same panel after a normal start in a fresh profile: the App group is there in both.
+start_lumara shown || fail "the window maps"
+wait_for 60 page_started
+sleep 2
+window_origin
+crop panel-shown $((WX + 1030)) $((WY + 22)) 310 860
+quit_program
+expect "the Today settings after a hidden start match those of a normal start (the App group shows)" \
+  same_image panel-hidden panel-shown
+cp "$WORK/panel-hidden.png" "$WORK/panel-shown.png" "$ARTIFACTS/" 2>/dev/null
+
+finish "window test"
