@@ -23,8 +23,16 @@ local_storage_has() {  # key value
   want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
   [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
 }
-# The page has drawn once the launch-at-login entry exists (its start-up sends the choice).
-page_started() { test -f "$ENTRY"; }
+# The page has drawn its Today settings: the right panel's middle holds text (antialiased text
+# brings many colours; the panel's empty gradient only a few).
+page_started() {
+  local wx wy colours
+  W=$(main_window "$LUMARA")
+  [ -n "$W" ] && mapped "$W" || return 1
+  read -r wx wy _ _ < <(geometry_of "$W")
+  colours=$(import -window root -crop "300x400+$((wx + 1035))+$((wy + 200))" +repage -format %k info: 2>/dev/null)
+  [ "${colours:-0}" -gt 60 ]
+}
 # A region of the screen, as a file.
 crop() {  # name x y w h
   import -window root -crop "$4x$5+$2+$3" +repage "$WORK/$1.png"
@@ -49,21 +57,21 @@ seed_kv lumara_theme=light
 PROG=$!
 STARTED+=($PROG)
 expect "the first start restores the stored theme" wait_for 120 local_storage_has lumara_theme light
-wait_for 60 page_started
+wait_for 30 window_found "$LUMARA"
 W=$(main_window "$LUMARA")
 wait_for 30 mapped "$W"
 quit_program
 start_lumara light || fail "the light start maps its window"
-wait_for 60 page_started
-sleep 2
+expect "the page draws its settings" wait_for 120 page_started
+sleep 1
 screenshot window-light
 quit_program
 
 # --- the dark theme, its context menu, the rail while the screen scrolls ----------------------------
 echo "# dark theme"
 start_lumara dark || fail "the window maps"
-wait_for 60 page_started
-sleep 2
+expect "the page draws its settings" wait_for 120 page_started
+sleep 1
 screenshot window-dark
 window_origin
 # The rail (left column) before and after the screen scrolls to its end.
@@ -88,30 +96,32 @@ expect "no missing GStreamer element in the log" not grep -q 'GStreamer element 
 # --- a start hidden in the tray, shown later: laid out at the window's size -----------------------
 echo "# hidden start"
 use_home hidden
+seed_kv lumara_ai_model=desktop-test-model
 "$LUMARA" --hidden > "$WORK/run-hidden.log" 2>&1 &
 PROG=$!
 STARTED+=($PROG)
-expect "the hidden start's page runs" wait_for 120 page_started
+# The restore comes after the Today settings are drawn: once it lands, they were drawn hidden.
+expect "the hidden start's page runs" wait_for 120 local_storage_has lumara_ai_model desktop-test-model
 expect "--hidden keeps the window unmapped" none_mapped "$LUMARA"
-sleep 2
 "$LUMARA" > "$WORK/second.log" 2>&1
 expect "a second launch shows the window" wait_for 30 window_found "$LUMARA"
 W=$(main_window "$LUMARA")
 wait_for 30 mapped "$W"
-sleep 2
+wait_for 120 page_started
+sleep 1
 screenshot window-hidden-shown
 window_origin
 crop panel-hidden $((WX + 1030)) $((WY + 22)) 310 860
 quit_program
 # The same panel after a normal start in a fresh profile: the App group is there in both.
 start_lumara shown || fail "the window maps"
-wait_for 60 page_started
-sleep 2
+expect "the page draws its settings" wait_for 120 page_started
+sleep 1
 window_origin
 crop panel-shown $((WX + 1030)) $((WY + 22)) 310 860
 quit_program
 expect "the Today settings after a hidden start match those of a normal start (the App group shows)" \
   same_image panel-hidden panel-shown
-cp "$WORK/panel-hidden.png" "$WORK/panel-shown.png" "$ARTIFACTS/" 2>/dev/null
+cp "$WORK/panel-hidden.png" "$WORK/panel-shown.png" "$WORK"/run-*.log "$ARTIFACTS/" 2>/dev/null
 
 finish "window test"

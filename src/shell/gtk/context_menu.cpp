@@ -53,8 +53,10 @@ void filter(WebKitContextMenu* menu) {
   for (GList* l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
     auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
     if (webkit_context_menu_item_is_separator(item)) {
-      if (!after_item || pending != nullptr) unwanted.push_back(item);
-      else pending = item;
+      if (!after_item || pending != nullptr)
+        unwanted.push_back(item);
+      else
+        pending = item;
     } else {
       after_item = true;
       pending = nullptr;
