@@ -74,6 +74,19 @@ expect "the page draws its settings" wait_for 120 page_started
 sleep 1
 screenshot window-dark
 window_origin
+# The Method picker's open list, in the page's colours (kept as a screenshot).
+combo_open() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname "^$(basename "$LUMARA")\$" 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q COMBO && return 0
+  done
+  return 1
+}
+window_click 1168 317
+expect "the Method picker opens its list" wait_for 20 combo_open
+screenshot window-dark-picker
+xdotool key Escape
+wait_for 20 not combo_open
 # The rail (left column) before and after the screen scrolls to its end.
 crop rail-before $((WX + 20)) $((WY + 10)) 210 860
 xdotool mousemove $((WX + 700)) $((WY + 500))
