@@ -19,7 +19,6 @@
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/page_host.h"
-#include "shell/gtk/popup_style.h"
 #include "shell/gtk/window_icon.h"
 #include "update/check_for_update.h"
 
@@ -88,7 +87,6 @@ void create_windows(Program& p) {
 
 // The first launch: windows, then the setup hook, then the windows appear.
 void start(Program& p) {
-  style_web_popups();
   GObjectPtr<GdkPixbuf> icon(window_icon());
   p.shell = std::make_unique<GtkShell>(
       p.application,
