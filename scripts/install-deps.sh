@@ -14,10 +14,15 @@ APT_PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libbrotli-dev brotli libicu-dev
   libcurl4-openssl-dev libsodium-dev libsecret-1-dev libnotify-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # run: the fonts the page names, present offline (Amiri and Amiri Quran, Scheherazade, Lateef,
+  # Noto Naskh Arabic and Noto Nastaliq Urdu, colour emoji), and the web view's media elements
+  fonts-hosny-amiri fonts-sil-scheherazade fonts-sil-lateef fonts-noto-core fonts-noto-color-emoji
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-pulseaudio
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
   x11-utils xdotool imagemagick minisign libx11-dev
+  pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core
   # media generation and page tests
   sox libsox-fmt-mp3 lame chromium
   # hadith data source

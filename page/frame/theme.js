@@ -7,6 +7,9 @@ function applyTheme(t) {
   document.documentElement.classList.toggle('light', light);
   var btn = document.getElementById('themeBtn');
   if (btn) btn.innerHTML = light ? THEME_ICON_MOON : THEME_ICON_SUN;
+  // The Today settings may have been drawn before the theme was applied (start-up draws them first).
+  var sw = document.getElementById('themeSw');
+  if (sw) sw.checked = light;
 }
 
 function toggleTheme() {

@@ -82,6 +82,8 @@ function playAdhanRecording() {
     if (failed || run !== _adhanRun || !_adhanLive) return;
     failed = true;
     _adhanLive = false;
+    // A recording that cannot play must not be announced as playing.
+    hideAdhanBar();
     beep();
     showPostAdhanDua();
   };
@@ -98,7 +100,9 @@ function playAdhanRecording() {
   }
 }
 
-adhanAudio.addEventListener('play', function () {
+// "playing", not "play": the element reports "play" as soon as it is asked to, also when no sound
+// can come out (no audio output, a recording that fails to load); "playing" only once it sounds.
+adhanAudio.addEventListener('playing', function () {
   if (!adhanAudio.muted) showAdhanBar();
 });
 adhanAudio.addEventListener('pause', hideAdhanBar);

@@ -5,9 +5,9 @@ function optionList(pairs, current) {
   }).join('');
 }
 
-function switchRow(label, on, handler) {
+function switchRow(label, on, handler, id) {
   return '<div class="prow"><span>' + esc(label) + '</span><label class="switch">' +
-    '<input type="checkbox"' + (on ? ' checked' : '') + ' onchange="' + handler + '(this.checked)">' +
+    '<input type="checkbox"' + (id ? ' id="' + id + '"' : '') + (on ? ' checked' : '') + ' onchange="' + handler + '(this.checked)">' +
     '<span class="sl"></span></label></div>';
 }
 
@@ -56,16 +56,19 @@ function panelHome() {
     switchRow('Taʿawwudh + Bismillāh on startup', bismillahOn(), 'setBismillah') +
     switchRow('Set times manually', manual, 'setManual');
   if (manual) {
+    // Plain text boxes read by readTypedTime: the web view's own time field showed a sample time in
+    // the colour of a value and split typed digits by its own rules ("0510" became 10:10).
     html += '<div class="tboxes">' + PORDER.map(function (p) {
       return '<label class="tbox"><span class="pl">' + esc(p[0]) + '</span>' +
-        '<input class="pin" type="time" data-prayer="' + esc(p[0]) + '" value="' + esc(times[p[0]] || '') +
-        '" onchange="setManualTime(\'' + p[0] + '\', this.value)"></label>';
+        '<input class="pin tin" type="text" inputmode="numeric" maxlength="8" placeholder="--:--" autocomplete="off" ' +
+        'spellcheck="false" data-prayer="' + esc(p[0]) + '" value="' + esc(times[p[0]] || '') +
+        '" onchange="typeManualTime(this)"></label>';
     }).join('') + '</div>';
   }
   html += '</div>';
 
   html += '<div class="pgrp"><div class="ph">Appearance</div>' +
-    switchRow('Light mode', document.documentElement.classList.contains('light'), 'setThemeMode') +
+    switchRow('Light mode', document.documentElement.classList.contains('light'), 'setThemeMode', 'themeSw') +
     '<p class="pnote">Switch between the dark (default) and the light parchment theme.</p></div>';
 
   if (IN_SHELL && !isMobileView()) {

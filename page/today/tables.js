@@ -134,6 +134,39 @@ function validHm(v) {
   return typeof v === 'string' && /^([01]\d|2[0-3]):[0-5]\d$/.test(v);
 }
 
+// What the user typed into a time box, read as the time meant: "5:10", "05.10", "0510", "510",
+// "17", "5:10 pm" all give two-digit 24-hour "HH:MM"; an empty box gives "" (unset); anything
+// else (no such hour or minute, stray text) gives null and is refused.
+function readTypedTime(text) {
+  var t = String(text == null ? '' : text).trim().toLowerCase().replace(/\s+/g, ' ');
+  if (t === '') return '';
+  var m = /^(\d{1,2})(?:\s?[:.h]\s?(\d{2})|(\d{2}))?(?:\s?([ap])\.?\s?m?\.?)?$/.exec(t);
+  if (!m) return null;
+  var h = Number(m[1]);
+  var min = Number(m[2] || m[3] || '0');
+  if (min > 59) return null;
+  if (m[4]) {
+    if (h < 1 || h > 12) return null;
+    h = h % 12 + (m[4] === 'p' ? 12 : 0);
+  } else if (h > 23) {
+    return null;
+  }
+  return pad2(h) + ':' + pad2(min);
+}
+
+// A time box's change: a time read as meant is stored and shown in its "HH:MM" form; a refused one
+// is marked and leaves the stored time as it was.
+function typeManualTime(box) {
+  var v = readTypedTime(box.value);
+  var bad = v === null;
+  box.classList.toggle('bad', bad);
+  box.setAttribute('aria-invalid', bad ? 'true' : 'false');
+  box.title = bad ? 'Type a time as HH:MM, for example 05:10' : '';
+  if (bad) return;
+  box.value = v;
+  setManualTime(box.dataset.prayer, v);
+}
+
 // The typed times, as a record holding only well-formed entries of the five prayers.
 function manualTimes() {
   var rec = {};

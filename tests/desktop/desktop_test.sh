@@ -98,7 +98,7 @@ tray_click 3
 wait_for 20 menu_open "$TESTPAGE"
 import -window root "$ARTIFACTS/desktop-tray-menu.png" && echo "# screenshot: $ARTIFACTS/desktop-tray-menu.png"
 xdotool key Escape
-sleep 0.5
+wait_for 20 not menu_open "$TESTPAGE"
 menu_choose "$TESTPAGE" 3  # "Quit Lumara"
 expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$P1"
 expect_eq "quit ends with 0" "$(exit_code_of "$P1")" "0"

@@ -133,23 +133,17 @@ popup_menu() {  # the program's popup menu on screen, if any
 menu_open() { popup_menu "$1" >/dev/null; }
 geometry_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
 menu_choose() {  # program, position of the item from 1 (of the tray menu's 3 items)
-  # A menu that has only just appeared can drop a click on a loaded machine: close it and try
-  # again, up to three times.
-  local attempt menu x y w h
-  for attempt in 1 2 3; do
-    tray_click 3 || return 1
-    wait_for 20 menu_open "$1" || return 1
-    menu=$(popup_menu "$1")
-    sleep $((attempt))
-    read -r x y w h < <(geometry_of "$menu")
-    xdotool mousemove $((x + w / 2)) $((y + (2 * $2 - 1) * h / 6)) sleep 0.5 click 1
-    sleep 1
-    menu_open "$1" || return 0
-    echo "# the menu is still open after the click at item $2 (attempt $attempt)"
-    xdotool key Escape
-    sleep 0.5
-  done
-  return 0
+  # Chosen with the keyboard, not a click on the item: the open menu holds the keyboard grab from
+  # before it maps (GTK takes it first), so keys sent once it shows reach it in order, whatever the
+  # load, while a click landing at the moment it appears can be ignored. The pointer first leaves
+  # the menu's side of the screen so that no item is selected under it.
+  tray_click 3 || return 1
+  wait_for 20 menu_open "$1" || return 1
+  xdotool mousemove 0 1079
+  local i
+  for ((i = 0; i < $2; i++)); do xdotool key Down; done
+  xdotool key Return
+  wait_for 20 not menu_open "$1"
 }
 
 # A tray host, a notification daemon watched with dbus-monitor (its calls land in $WORK/notify.log).

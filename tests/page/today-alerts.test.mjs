@@ -122,7 +122,7 @@ describe('alert modes', () => {
     }
   });
 
-  it('adhan: a refused or failing recording gives a beep and the du\'a at once', async () => {
+  it('adhan: a refused or failing recording gives a beep and the du\'a at once, and no "playing" bar', async () => {
     for (const opt of [{ refusePlay: ['azan'] }, { failAudio: ['azan'] }]) {
       const h = await open({ storage: { lumara_azan_mode: 'adhan' }, ...opt });
       try {
@@ -130,6 +130,7 @@ describe('alert modes', () => {
         await until(h.page, () => window.__spied.beep.length === 1 && window.__spied.showPostAdhanDua.length === 1);
         await h.settle(300);
         assert.equal(await h.count('beep'), 1, JSON.stringify(opt));
+        assert.equal(await h.page.$('#adhanBar'), null, JSON.stringify(opt));
       } finally {
         await h.close();
       }

@@ -39,7 +39,7 @@ describe('full form', () => {
       for (const t of ['Use my location', 'Alert at prayer time', '▶ Test alert', '■ Stop', 'Duʿāʾ after adhān',
         'Taʿawwudh + Bismillāh on startup', 'Set times manually', 'Light mode', 'Launch at startup',
         'Keep running in tray when closed', '✓ Save & close settings']) assert.ok(text.includes(t), t);
-      assert.equal(await h.page.$$eval('#panelBody input[type=time]', (els) => els.length), 0);
+      assert.equal(await h.page.$$eval('#panelBody input[data-prayer]', (els) => els.length), 0);
     } finally {
       await h.close();
     }
@@ -61,17 +61,85 @@ describe('full form', () => {
     const h = await open({ storage: { lumara_times: JSON.stringify({ Fajr: '04:00', Isha: 'junk' }) } });
     try {
       await h.page.click('text=Set times manually >> xpath=.. >> .sl');
-      await until(h.page, () => document.querySelectorAll('#panelBody input[type=time]').length === 5);
-      assert.deepEqual(await h.page.$$eval('#panelBody input[type=time]', (els) => els.map((e) => [e.dataset.prayer, e.value])),
-        [['Fajr', '04:00'], ['Dhuhr', ''], ['Asr', ''], ['Maghrib', ''], ['Isha', '']]);
+      await until(h.page, () => document.querySelectorAll('#panelBody input[data-prayer]').length === 5);
+      assert.deepEqual(await h.page.$$eval('#panelBody input[data-prayer]', (els) => els.map((e) => [e.dataset.prayer, e.value, e.placeholder])),
+        [['Fajr', '04:00', '--:--'], ['Dhuhr', '', '--:--'], ['Asr', '', '--:--'], ['Maghrib', '', '--:--'], ['Isha', '', '--:--']]);
       assert.equal(await h.page.evaluate(() => localStorage.getItem('lumara_manual')), '1');
-      await h.page.fill('#panelBody input[data-prayer=Dhuhr]', '13:20');
+      await h.page.fill('#panelBody input[data-prayer=Dhuhr]', '1320');
+      await h.page.press('#panelBody input[data-prayer=Dhuhr]', 'Tab');
       await until(h.page, () => document.querySelectorAll('#timeline .p-time')[1].textContent === '1:20 PM');
       assert.equal(JSON.parse(await h.page.evaluate(() => localStorage.getItem('lumara_times'))).Dhuhr, '13:20');
       const sets = (await h.calls('kv_set')).map((c) => c.args.key);
       assert.deepEqual(sets, ['lumara_manual', 'lumara_times']);
     } finally {
       await h.close();
+    }
+  });
+});
+
+describe('manual time boxes', () => {
+  it('read typed times as meant, or refuse them and keep the stored time', async () => {
+    const h = await open({ storage: { lumara_manual: '1', lumara_times: JSON.stringify({ Fajr: '04:00' }) } });
+    try {
+      const box = '#panelBody input[data-prayer=Fajr]';
+      // typed -> shown and stored ("" clears; null: refused, the stored time stays)
+      const cases = [
+        ['0510', '05:10'], ['510', '05:10'], ['5:10', '05:10'], [' 05.10 ', '05:10'], ['17:45', '17:45'],
+        ['5:10 pm', '17:10'], ['12:05am', '00:05'], ['12 pm', '12:00'], ['7', '07:00'], ['2359', '23:59'],
+        ['', ''], ['24:00', null], ['0560', null], ['13 pm', null], ['5:1', null], ['abc', null], ['05:10:00', null],
+      ];
+      let stored = '04:00';
+      for (const [typed, want] of cases) {
+        await h.page.fill(box, typed);
+        await h.page.dispatchEvent(box, 'change');
+        const got = await h.page.evaluate((sel) => {
+          const el = document.querySelector(sel);
+          return { value: el.value, bad: el.classList.contains('bad'), kept: JSON.parse(localStorage.getItem('lumara_times')).Fajr };
+        }, box);
+        if (want === null) {
+          assert.equal(got.bad, true, typed);
+          assert.equal(got.kept, stored, typed);
+        } else {
+          stored = want;
+          assert.deepEqual(got, { value: want, bad: false, kept: want }, typed);
+        }
+      }
+    } finally {
+      await h.close();
+    }
+  });
+
+  it('an empty box shows its placeholder in a muted colour, not the colour of a value', async () => {
+    for (const theme of ['dark', 'light']) {
+      const h = await open({ storage: { lumara_manual: '1', lumara_theme: theme, lumara_times: JSON.stringify({ Fajr: '04:00' }) } });
+      try {
+        const [value, placeholder] = await h.page.evaluate(() => {
+          const el = document.querySelector('#panelBody input[data-prayer=Dhuhr]');
+          return [getComputedStyle(document.querySelector('#panelBody input[data-prayer=Fajr]')).color,
+            getComputedStyle(el, '::placeholder').color];
+        });
+        assert.notEqual(placeholder, value, theme);
+      } finally {
+        await h.close();
+      }
+    }
+  });
+});
+
+describe('appearance', () => {
+  it('the "Light mode" switch shows the theme in force, at start and after each change', async () => {
+    for (const [stored, on] of [[null, false], ['dark', false], ['light', true]]) {
+      const h = await open({ storage: stored ? { lumara_theme: stored } : {} });
+      try {
+        const state = () => h.page.evaluate(() => [document.getElementById('themeSw').checked, document.documentElement.classList.contains('light')]);
+        assert.deepEqual(await state(), [on, on], String(stored));
+        await h.page.click('#themeBtn');
+        assert.deepEqual(await state(), [!on, !on], String(stored));
+        await h.page.click('text=Light mode >> xpath=.. >> .sl');
+        assert.deepEqual(await state(), [on, on], String(stored));
+      } finally {
+        await h.close();
+      }
     }
   });
 });

@@ -2,6 +2,7 @@
 
 #include <libnotify/notify.h>
 
+#include <algorithm>
 #include <future>
 
 #include "shell/gtk/main_loop.h"
@@ -36,6 +37,22 @@ GtkWidget* build_dialog(const DialogRequest& request) {
   return dialog;
 }
 
+// A window kept hidden at start (in the tray) still gets the size it will show at: its page lays
+// out at that size, so what depends on the window's width (the narrow layout up to 900 px) holds
+// when the window is shown later. Nothing is mapped.
+void lay_out_unshown(GtkWindow* window) {
+  GtkWidget* widget = GTK_WIDGET(window);
+  if (gtk_widget_get_realized(widget)) return;  // shown before: it has its size
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_default_size(window, &width, &height);
+  GtkRequisition least{};
+  gtk_widget_get_preferred_size(widget, &least, nullptr);
+  gtk_widget_realize(widget);
+  GtkAllocation size{0, 0, std::max(width, least.width), std::max(height, least.height)};
+  gtk_widget_size_allocate(widget, &size);
+}
+
 }  // namespace
 
 GtkShell::GtkShell(GtkApplication* application, AutostartEntry login_entry, GdkPixbuf* icon)
@@ -65,7 +82,11 @@ void GtkShell::add_window(const std::string& label, GtkWindow* window, WebKitWeb
 
 void GtkShell::present_windows() {
   for (auto& [label, entry] : windows_) {
-    if (entry.visible_at_start && !entry.hidden_since_added) gtk_window_present(entry.window);
+    if (entry.visible_at_start && !entry.hidden_since_added) {
+      gtk_window_present(entry.window);
+    } else {
+      lay_out_unshown(entry.window);
+    }
   }
 }
 

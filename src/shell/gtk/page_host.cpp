@@ -9,6 +9,7 @@
 
 #include "dispatch/request_json.h"
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/context_menu.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/page_rendering.h"
 
@@ -140,6 +141,7 @@ WebKitWebView* PageHost::create_view(const std::string& label) {
       content.get(), std::string(kBridgeHandler).c_str(), nullptr);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  keep_desktop_context_menu(view);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);

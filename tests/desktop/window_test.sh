@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The shipped program's window as a new user meets it: both themes with their pickers, the web
+# view's context menu, the rail held in view while the screen scrolls, a start hidden in the tray
+# laid out at the window's real size (its Today settings as after a normal start). Runs as "bash window_test.sh LUMARA ARTIFACT_DIR"
+# on a 1920x1080 display inside dbus-run-session (see CMakeLists.txt).
+set -uo pipefail
+LUMARA="$(realpath "$1")"
+ARTIFACTS="$2"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+seed_kv() {  # key=value...
+  mkdir -p "$(dirname "$DB")"
+  sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
+  local pair
+  for pair in "$@"; do sqlite3 "$DB" "INSERT OR REPLACE INTO kv VALUES('${pair%%=*}','${pair#*=}')"; done
+}
+local_storage_has() {  # key value
+  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
+  [ -f "$file" ] || return 1
+  local want
+  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
+  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
+}
+# The page has drawn its Today settings: the right panel's middle holds text (antialiased text
+# brings many colours; the panel's empty gradient only a few).
+page_started() {
+  local wx wy colours
+  W=$(main_window "$LUMARA")
+  [ -n "$W" ] && mapped "$W" || return 1
+  read -r wx wy _ _ < <(geometry_of "$W")
+  colours=$(import -window root -crop "300x400+$((wx + 1035))+$((wy + 200))" +repage -format %k info: 2>/dev/null)
+  [ "${colours:-0}" -gt 60 ]
+}
+# A region of the screen, as a file.
+crop() {  # name x y w h
+  import -window root -crop "$4x$5+$2+$3" +repage "$WORK/$1.png"
+}
+same_image() {  # a b: at most 1000 pixels differ beyond a fuzz (a moved column differs in most)
+  local diff
+  diff=$(compare -metric AE -fuzz 10% "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)
+  echo "# $1 / $2: ${diff%% *} pixels differ"
+  [ "${diff%% *}" -lt 1000 ] 2>/dev/null
+}
+quit_program() {
+  menu_choose "$LUMARA" 3  # "Quit Lumara"
+  wait_for 30 gone "$PROG"
+}
+window_origin() { read -r WX WY _ _ < <(geometry_of "$W"); }
+
+# --- the dark theme, its context menu, the rail while the screen scrolls ----------------------------
+echo "# dark theme"
+start_lumara dark || fail "the window maps"
+expect "the page draws its settings" wait_for 120 page_started
+sleep 1
+screenshot window-dark
+window_origin
+crop panel-shown $((WX + 1030)) $((WY + 22)) 310 860
+# The Method picker's open list (kept as a screenshot).
+combo_open() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname "^$(basename "$LUMARA")\$" 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q COMBO && return 0
+  done
+  return 1
+}
+window_click 1168 317
+expect "the Method picker opens its list" wait_for 20 combo_open
+screenshot window-dark-picker
+xdotool key Escape
+wait_for 20 not combo_open
+# The rail (left column) before and after the screen scrolls to its end.
+crop rail-before $((WX + 20)) $((WY + 10)) 210 860
+xdotool mousemove $((WX + 700)) $((WY + 500))
+for _ in $(seq 15); do xdotool click 5; done
+sleep 1
+crop rail-after $((WX + 20)) $((WY + 10)) 210 860
+screenshot window-dark-scrolled
+expect "the rail stays in place while the screen scrolls" same_image rail-before rail-after
+
+# A right click on the page offers no navigation (Back, Forward, Stop, Reload): on text that cannot be
+# edited there is nothing to offer, so no menu opens.
+window_click 700 300
+xdotool click 3
+expect "a right click on the page opens no browser menu" not wait_for 3 menu_open "$LUMARA"
+xdotool key Escape
+# The theme button in the rail: the light theme with its pickers, and the "Light mode" switch on.
+xdotool mousemove $((WX + 700)) $((WY + 500))
+for _ in $(seq 15); do xdotool click 4; done
+window_click 199 56
+sleep 2
+screenshot window-light
+quit_program
+
+# --- a start hidden in the tray, shown later: laid out at the window's size -----------------------
+echo "# hidden start"
+use_home hidden
+seed_kv lumara_ai_model=desktop-test-model
+"$LUMARA" --hidden > "$WORK/run-hidden.log" 2>&1 &
+PROG=$!
+STARTED+=($PROG)
+# The restore comes after the Today settings are drawn: once it lands, they were drawn hidden.
+expect "the hidden start's page runs" wait_for 120 local_storage_has lumara_ai_model desktop-test-model
+expect "--hidden keeps the window unmapped" none_mapped "$LUMARA"
+"$LUMARA" > "$WORK/second.log" 2>&1
+expect "a second launch shows the window" wait_for 30 window_found "$LUMARA"
+W=$(main_window "$LUMARA")
+wait_for 30 mapped "$W"
+wait_for 120 page_started
+sleep 1
+screenshot window-hidden-shown
+window_origin
+crop panel-hidden $((WX + 1030)) $((WY + 22)) 310 860
+quit_program
+expect "the Today settings after a hidden start match those of a normal start (the App group shows)" \
+  same_image panel-hidden panel-shown
+cp "$WORK/panel-hidden.png" "$WORK/panel-shown.png" "$WORK"/run-*.log "$ARTIFACTS/" 2>/dev/null
+
+finish "window test"
