@@ -49,16 +49,20 @@ page_drawn() {
 }
 
 kv_is() { [ "$(kv "$1")" == "$2" ]; }
-# Chooses the option `steps` places below the current one in the select at (x, y), through its
-# popup menu.
-choose_below() {  # x y steps
-  local keys=() i
+# Chooses the option `steps` places below the current one in the select at (x, y) through its popup
+# menu, until the setting `key` reads `value` in the host's copy (a loaded machine can drop the keys).
+choose_below() {  # x y steps key value
+  local keys=() i attempt
   for ((i = 0; i < $3; i++)); do keys+=(Down); done
-  window_click "$1" "$2"
-  sleep 2
-  xdotool key --delay 250 "${keys[@]}" Return
-  sleep 1
-  return 0
+  for attempt in 1 2 3; do
+    window_click "$1" "$2"
+    sleep $((attempt + 1))
+    xdotool key --delay 250 "${keys[@]}" Return
+    wait_for 8 kv_is "$4" "$5" && return 0
+    xdotool key Escape
+    sleep 1
+  done
+  return 1
 }
 
 expect "the program starts with its window" start_lumara quran
@@ -68,20 +72,20 @@ screenshot today
 import -window root -crop "$PLAYER_CROP" "$WORK/bar-before.png"
 
 # The Qur'an screen opens Al-Fatihah from the local database, with the player cued.
+bar_shown() {
+  import -window root -crop "$PLAYER_CROP" "$WORK/bar-after.png" && ! cmp -s "$WORK/bar-before.png" "$WORK/bar-after.png"
+}
 window_click "${RAIL_QURAN[@]}"
-sleep 3
+expect "the player bar is cued at the foot of the screen" wait_for 30 bar_shown
+sleep 2
 screenshot fatihah-dovrel
-import -window root -crop "$PLAYER_CROP" "$WORK/bar-after.png"
-expect "the player bar is cued at the foot of the screen" not cmp -s "$WORK/bar-before.png" "$WORK/bar-after.png"
 
 # Translation: Brenwick, then Kasmandi (the next two options); each choice reaches the host.
-choose_below "${EDITION_SELECT[@]}" 1
-expect "the Brenwick edition reaches the host" wait_for 10 kv_is lumara_translation Brenwick
+expect "the Brenwick edition reaches the host" choose_below "${EDITION_SELECT[@]}" 1 lumara_translation Brenwick
 sleep 2
 screenshot fatihah-brenwick
 # (Kasmandi opens the next group, whose heading the menu's cursor passes over.)
-choose_below "${EDITION_SELECT[@]}" 2
-expect "the Kasmandi edition reaches the host" wait_for 10 kv_is lumara_translation Kasmandi
+expect "the Kasmandi edition reaches the host" choose_below "${EDITION_SELECT[@]}" 2 lumara_translation Kasmandi
 sleep 2
 screenshot fatihah-kasmandi
 
@@ -106,8 +110,7 @@ sleep 4
 screenshot juz2-kasmandi
 
 # The Rasm script (second option) reaches the host and the text is redrawn without marks.
-choose_below "${SCRIPT_SELECT[@]}" 1
-expect "the Rasm script reaches the host" wait_for 10 kv_is lumara_script rasm
+expect "the Rasm script reaches the host" choose_below "${SCRIPT_SELECT[@]}" 1 lumara_script rasm
 sleep 2
 screenshot rasm
 window_click "${SURAH_TAB[@]}"
