@@ -253,7 +253,7 @@ describe('References', () => {
         assert.match(cards[0], /Sahih Muslim 2999 — Sahih \(Muslim\)\nSahih al-Bukhari 1469 — Sahih \(Al-Bukhari\)/);
         assert.match(cards[0], /How wonderful is the affair of the believer/);
         assert.match(cards[0], /عجبا لأمر المؤمن/);
-        assert.match(cards[1], /^Sahih al-Bukhari 6114/);
+        assert.match(cards[1], /^♡\nSahih al-Bukhari 6114/);
         // English was fetched once per hadith, and is kept for the page's life.
         assert.deepEqual(await page.evaluate(() => HAD_EN_CACHE), {
           'muslim:2999': '', 'bukhari:1469': 'How wonderful is the affair of the believer, for all of it is good.',

@@ -24,9 +24,9 @@ export const HADITH_EN = {
 
 export function datasetFixture(url) {
   const m = url.pathname.match(/\/eng-([a-z]+)\/(\d+)\.min\.json$/);
-  if (!m) return { __status: 404, body: {} };
-  const text = HADITH_EN[`${m[1]}/${m[2]}`];
-  return text ? { hadiths: [{ hadithnumber: Number(m[2]), text }] } : { __status: 404, body: {} };
+  const text = m ? HADITH_EN[`${m[1]}/${m[2]}`] : undefined;
+  // A record without English reads as an empty list.
+  return { hadiths: text ? [{ hadithnumber: Number(m[2]), text }] : [] };
 }
 
 export function tafsirFixture(url) {
