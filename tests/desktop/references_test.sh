@@ -28,7 +28,7 @@ window_click "$REFER_X" "$REFER_Y"
 sleep 2
 screenshot references-screen
 window_click "$QUESTION_X" "$QUESTION_Y"
-xdotool type --delay 40 "What do the texts say about patience?"
+xdotool type --delay 40 "What do the texts say about the punishment of the grave?"
 xdotool key Return
 sleep 6
 screenshot references-no-key

@@ -33,12 +33,12 @@ function startProvider() {
       const body = JSON.parse(data);
       requests.push({ path: req.url, key: req.headers['x-api-key'], version: req.headers['anthropic-version'], body });
       let text;
-      if (body.max_tokens === 400 && body.system.includes('ENGLISH')) text = '["patience","steadfast"]';
-      else if (body.max_tokens === 400) text = '["الصبر"]';
+      if (body.max_tokens === 400 && body.system.includes('ENGLISH')) text = '["grave","punishment"]';
+      else if (body.max_tokens === 400) text = '["القبر"]';
       else {
         const first = body.messages[0].content.match(/- \[(Qur'an \d+:\d+)\]/);
         text = JSON.stringify({
-          answer: `The texts commend patience (${first ? first[1] : 'none'}).`,
+          answer: `The texts warn of the grave (${first ? first[1] : 'none'}).`,
           citations: [{ kind: 'ayah', reference: first ? first[1] : '' }, { kind: 'ayah', reference: "Qur'an 200:1" }],
           scope_note: null, requires_scholar: false,
         });
@@ -79,7 +79,7 @@ describe('References with the real host', { skip }, () => {
         await until(page, () => appHasKey === true);
         assert.equal((await host.invoke('has_api_key', {})).ok, true, 'the host holds the key');
 
-        await ask(page, 'How do the texts describe Patience?');
+        await ask(page, 'What is the Punishment of the grave?');
         await until(page, () => window.__calls.some((c) => c.cmd === 'search_save'));
         await until(page, () => document.querySelector('#referOut .ai-body'));
         assert.equal(provider.requests.length, 3);
@@ -88,16 +88,18 @@ describe('References with the real host', { skip }, () => {
         assert.match(reading.messages[0].content, /QURAN \(Arabic is the original revelation/);
         const cited = reading.messages[0].content.match(/- \[(Qur'an \d+:\d+)\]/)[1];
         const out = await page.evaluate(() => document.getElementById('referOut').innerText);
-        assert.ok(out.includes(`The texts commend patience (${cited}).`));
+        assert.ok(out.includes(`The texts warn of the grave (${cited}).`));
         assert.ok(out.includes("The AI cited items not in the retrieved references (Qur'an 200:1) — treat those with caution."));
-        assert.match(out, /Searched: patience · steadfast/);
+        assert.match(out, /Searched: grave · punishment · hadith: Bukhari & Muslim · offline, grade-gated/);
+        assert.match(out, /Sahih al-Bukhari \d+ — Sahih \(Al-Bukhari\)/, 'hadith from the local database');
+        assert.match(reading.messages[0].content, /- \[Sahih al-Bukhari \d+\] grade: Sahih — Al-Bukhari\n/);
         const ls = await page.evaluate(() => Object.keys(localStorage).map((k) => localStorage.getItem(k)).join('\n'));
         assert.ok(!ls.includes(KEY), 'the key is not in the page\'s storage');
         await h.screenshot(page, 'references-host-reading');
       } finally { await first.close(); }
 
       const list = (await host.invoke('search_list', {})).ok;
-      assert.deepEqual(list.map((r) => [r.key, r.query]), [['how do the texts describe patience?', 'How do the texts describe Patience?']]);
+      assert.deepEqual(list.map((r) => [r.key, r.query]), [['what is the punishment of the grave?', 'What is the Punishment of the grave?']]);
       const entry = (await host.invoke('search_get', { key: list[0].key })).ok;
       assert.match(entry.html, /^<div class="ai-answer">/);
       assert.ok(!entry.html.includes(KEY));
@@ -112,9 +114,9 @@ describe('References with the real host', { skip }, () => {
         await until(page, () => document.querySelectorAll('.saved-row').length === 1);
         await page.click('.saved-row .saved-q');
         await until(page, () => document.querySelector('#referOut .saved-banner'));
-        assert.match(await page.evaluate(() => document.getElementById('referOut').innerText), /The texts commend patience/);
+        assert.match(await page.evaluate(() => document.getElementById('referOut').innerText), /The texts warn of the grave/);
         // Asking again in other case and spacing also opens it from the device.
-        await ask(page, '  how do the texts   describe patience? ');
+        await ask(page, '  what is the   punishment of the GRAVE? ');
         await until(page, () => window.__calls.filter((c) => c.cmd === 'search_get').length === 2);
         await until(page, () => document.querySelector('#referOut .saved-banner'));
         assert.equal(provider.requests.length, 3, 'no second AI request');
@@ -132,7 +134,7 @@ describe('References with the real host', { skip }, () => {
       try {
         await until(page, () => QURAN_LOCAL === true && window.__calls.some((c) => c.cmd === 'hadith_ready'));
         const hadithReady = await page.evaluate(() => HADITH_LOCAL);
-        await ask(page, 'What do the texts say about intention?');
+        await ask(page, 'What do the texts say about the punishment of the grave?');
         await until(page, () => document.querySelector('#referOut .refgrid'));
         const out = await page.evaluate(() => document.getElementById('referOut').innerText);
         assert.match(out, /^Add your AI key above to generate the reading\. The retrieved references are shown below\./);
@@ -141,9 +143,9 @@ describe('References with the real host', { skip }, () => {
         assert.ok(await page.evaluate(() => [...document.querySelectorAll('#referOut .refcard:first-child .ri-ar')].every((e) => /[\u0621-\u064A]/.test(e.textContent))));
         const searches = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'hadith_search').map((c) => c.args));
         if (hadithReady) {
-          assert.deepEqual(searches, [{ query: 'نية', limit: 20 }]);
-          // The sahih database holds "innama al-a'malu bi-n-niyyat".
-          assert.match(out, /Sahih (al-Bukhari|Muslim) \d+/);
+          assert.deepEqual(searches, [{ query: 'قبر', limit: 20 }]);
+          // The sahih du'as of the database seek refuge from the punishment of the grave.
+          assert.match(out, /Sahih (al-Bukhari|Muslim) \d+ — Sahih/);
         }
         assert.deepEqual(await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'claude' || c.cmd === 'search_save')), []);
         assert.deepEqual((await host.invoke('search_list', {})).ok, []);

@@ -517,7 +517,7 @@ describe('References', () => {
           };
         });
         assert.equal(r.pwned, undefined);
-        assert.deepEqual(r.tags, ['b', 'button', 'div', 'span']);
+        assert.deepEqual(r.tags, ['button', 'div', 'span']);
         assert.equal(r.handlers, false);
         assert.deepEqual(r.clickMe, ['ai-body']);
         assert.deepEqual(r.acts, ['again', 'bm-verse', 'open-verse'], 'only the screen\'s own actions remain');
