@@ -13,26 +13,51 @@ start_session_services
 # Points in the 1360x900 window: the rail's "References", the question field, the first verse's heart.
 REFER_X=125 REFER_Y=129
 QUESTION_X=548 QUESTION_Y=450
-HEART_X=592 HEART_Y=562
+HEART_X=586 HEART_Y=623
 
-region_changed() {  # before after: the screen area of the answers differs
-  local diff
-  diff=$(compare -metric AE -crop 900x500+300+480 "$1" "$2" null: 2>&1 | cut -d' ' -f1)
-  [ "${diff%.*}" -gt 20000 ] 2>/dev/null
+# An area of the window (x y width height, in window pixels) differs between two screenshots.
+answers_changed_at() {  # before after x y width height
+  local wx wy ww wh diff
+  read -r wx wy ww wh < <(geometry_of "$W")
+  diff=$(compare -metric AE -crop "${5}x${6}+$((wx + $3))+$((wy + $4))" "$1" "$2" null: 2>&1 | cut -d' ' -f1)
+  [ "${diff%.*}" -gt 10000 ] 2>/dev/null
+}
+# The answers area (below the question row).
+answers_changed() { answers_changed_at "$1" "$2" 400 480 600 380; }
+answers_shown() {
+  import -window root "$WORK/now.png" 2>/dev/null && answers_changed "$ARTIFACTS/references-screen.png" "$WORK/now.png"
 }
 searches_saved() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT count(*) FROM search_cache" 2>/dev/null; }
 
+# The page has painted its rail (dark) where a window still loading is blank (light).
+painted() {
+  local wx wy ww wh level
+  read -r wx wy ww wh < <(geometry_of "$W")
+  import -window root "$WORK/now.png" 2>/dev/null || return 1
+  level=$(convert "$WORK/now.png" -format "%[fx:int(255*p{$((wx + 100)),$((wy + 700))}.intensity)]" info: 2>/dev/null)
+  [ -n "$level" ] && [ "$level" -lt 100 ]
+}
+on_references() {  # the screen's key row (a framed card) is where the Today screen has none
+  import -window root "$WORK/now.png" 2>/dev/null && [ -f "$WORK/today.png" ] &&
+    answers_changed_at "$WORK/today.png" "$WORK/now.png" 400 300 560 120
+}
+
 expect "the program starts and maps its window" start_lumara refs
-sleep 3
-window_click "$REFER_X" "$REFER_Y"
+expect "the page has loaded" wait_for 120 painted
 sleep 2
+import -window root "$WORK/today.png"
+window_click "$REFER_X" "$REFER_Y"
+expect "the References screen shows" wait_for 30 on_references
+sleep 1
 screenshot references-screen
 window_click "$QUESTION_X" "$QUESTION_Y"
+# Without a window manager the window gets the keyboard only when asked.
+xdotool windowfocus --sync "$W"
 xdotool type --delay 40 "What do the texts say about the punishment of the grave?"
 xdotool key Return
-sleep 6
+expect "the answers area shows the retrieved references" wait_for 60 answers_shown
+sleep 1
 screenshot references-no-key
-expect "the answers area shows the retrieved references" region_changed "$ARTIFACTS/references-screen.png" "$ARTIFACTS/references-no-key.png"
 expect_eq "without a key nothing is saved" "$(searches_saved)" "0"
 
 # The heart of the first verse keeps it in the bookmarks, which the host mirrors into searches.db.
