@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every page test (node's test runner over tests/page/*.test.mjs) with Debian's Chromium.
+# Runs the page tests named as arguments (node's test runner; all of tests/page/*.test.mjs when none
+# is named) with Debian's Chromium.
 #   LUMARA_BUILD_DIR  a build folder: its prototype/lumara-prototype.html is the page under test (else the
 #                     page is assembled from page/ for the run), and its lumara-invoke runs the real-host
 #                     tests (skipped without it)
@@ -11,4 +12,5 @@ if [ ! -d node_modules/playwright-core ]; then
   echo "tests/page: node_modules missing; run scripts/install-deps.sh (npm ci) first" >&2
   exit 1
 fi
-exec node --test --test-concurrency="${LUMARA_PAGE_TEST_JOBS:-3}" tests/page/*.test.mjs
+if [ "$#" -eq 0 ]; then set -- tests/page/*.test.mjs; fi
+exec node --test --test-concurrency="${LUMARA_PAGE_TEST_JOBS:-3}" "$@"
