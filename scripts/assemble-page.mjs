@@ -6,6 +6,10 @@
 // is replaced by that file (path relative to page/), so the style sheet and the one classic script
 // end up inline. Every source file must be included exactly once: a file that is forgotten or pulled in
 // twice stops the build rather than shipping a page without it.
+// A line holding only
+//   // #vendor dompurify/dist/purify.min.js
+// is replaced by that file of an npm package (path relative to node_modules/ beside page/), without
+// its source-map comment: the page embeds a library's browser build rather than loading it.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,6 +17,7 @@ import { fileURLToPath } from 'node:url';
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'page');
 const SKELETON = 'document.html';
 const DIRECTIVE = /^[ \t]*(?:<!--|\/\*|\/\/)[ \t]*#include[ \t]+(\S+?)[ \t]*(?:-->|\*\/)?[ \t]*$/;
+const VENDOR = /^[ \t]*\/\/[ \t]*#vendor[ \t]+(\S+?)[ \t]*$/;
 const SOURCE_EXT = new Set(['.html', '.css', '.js']);
 
 function fail(msg) {
@@ -37,6 +42,17 @@ function checkEmbeddable(rel, text) {
   if (ext === '.css' && /<\/style/i.test(text)) fail(`${rel} contains "</style", which would end the inline style sheet`);
 }
 
+// A library's browser build from node_modules/, checked like a page source.
+function vendorText(root, rel) {
+  const modules = path.resolve(root, '..', 'node_modules');
+  const file = path.resolve(modules, rel);
+  if (!file.startsWith(modules + path.sep) || path.extname(file) !== '.js') fail(`vendor file outside node_modules or not a script: ${rel}`);
+  if (!fs.existsSync(file)) fail(`vendor file ${rel} is missing (run npm ci)`);
+  const text = fs.readFileSync(file, 'utf8').replace(/^\uFEFF/, '').replace(/\n?\/\/# sourceMappingURL=\S*\s*$/, '');
+  checkEmbeddable(rel, text);
+  return text.replace(/\n$/, '');
+}
+
 export function assemble(root = ROOT) {
   const used = new Map();
   const expand = (rel, stack) => {
@@ -52,7 +68,9 @@ export function assemble(root = ROOT) {
     const out = [];
     for (const line of lines) {
       const m = DIRECTIVE.exec(line);
+      const v = m ? null : VENDOR.exec(line);
       if (m) out.push(expand(m[1], [...stack, rel]));
+      else if (v) out.push(vendorText(root, v[1]));
       else out.push(line);
     }
     return out.join('\n');

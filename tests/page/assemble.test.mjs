@@ -53,12 +53,29 @@ describe('page assembler', () => {
     assert.match(assembleFails(tree({ 'document.html': '/* #include a.css */\n', 'a.css': 'p{} </STYLE>\n' })), /<\/style/);
   });
 
+  it('embeds a library\'s browser build from node_modules without its source map, and refuses a missing one', () => {
+    const base = tempDir('lumara-assemble-');
+    const write = (rel, text) => {
+      fs.mkdirSync(path.dirname(path.join(base, rel)), { recursive: true });
+      fs.writeFileSync(path.join(base, rel), text);
+    };
+    write('page/document.html', '<script>\n// #vendor lib/dist/lib.min.js\n// #include a.js\n</script>\n');
+    write('page/a.js', 'var a = lib();\n');
+    write('node_modules/lib/dist/lib.min.js', '/*! lib 1.0 */\nwindow.lib=function(){};\n//# sourceMappingURL=lib.min.js.map');
+    assert.equal(assemble(path.join(base, 'page')), '<script>\n/*! lib 1.0 */\nwindow.lib=function(){};\nvar a = lib();\n</script>\n');
+    write('page/document.html', '<script>\n// #vendor lib/dist/gone.js\n// #include a.js\n</script>\n');
+    assert.match(assembleFails(path.join(base, 'page')), /vendor file lib\/dist\/gone\.js is missing/);
+    write('page/document.html', '<script>\n// #vendor ../page/a.js\n</script>\n');
+    assert.match(assembleFails(path.join(base, 'page')), /outside node_modules/);
+  });
+
   it('writes the real page: one inline script after the surah table, no directive left', () => {
     const out = path.join(tempDir('lumara-page-'), 'sub', 'lumara-prototype.html');
     execFileSync(process.execPath, [SCRIPT, out]);
     const html = fs.readFileSync(out, 'utf8');
     assert.equal(html, assemble());
-    assert.doesNotMatch(html, /#include/);
+    assert.doesNotMatch(html, /#include|#vendor|sourceMappingURL/);
+    assert.match(html, /@license DOMPurify 3\.5\.1/);
     const scripts = [...html.matchAll(/<script([^>]*)>/g)].map((m) => m[1].trim());
     assert.deepEqual(scripts, ['src="surah-meta.js"', '']);
     assert.equal((html.match(/<style>/g) || []).length, 1);

@@ -29,7 +29,7 @@ if (window.__SHELL__ && __SHELL__.event) {
 
 // A first start: without a saved location step 8 only starts the location lookup (an outside request).
 const STRAIGHT_THROUGH = [
-  'reciterName', 'updateBmBadge', 'renderDuas', 'initDhikr', 'updatePanel(home)', 'initKeyState', 'setAutoIcon',
+  'reciterName', 'updateBmBadge', 'renderDuas', 'initDhikr', 'updatePanel(home)', 'initKeyState', '> has_api_key', 'setAutoIcon',
   'loadTheme', 'renderHeroDates', 'initCity', 'updateQibla',
   'syncAppPrefs', '> set_autostart', '> set_close_to_tray', 'ensureNotifPermission',
   'initQuranFont', 'initScript', 'migrateRefCache',

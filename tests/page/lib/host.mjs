@@ -21,7 +21,8 @@ export function findInvoke() {
 }
 
 export class HostProcess {
-  static async start({ bin = findInvoke(), resources, data, extraArgs = [] }) {
+  // wrap: a command that runs the tool (e.g. inside a session with a credential store).
+  static async start({ bin = findInvoke(), resources, data, extraArgs = [], wrap = [] }) {
     if (!bin) throw new Error('lumara-invoke not found (set LUMARA_BUILD_DIR or LUMARA_INVOKE)');
     const h = new HostProcess();
     h.pending = [];
@@ -29,7 +30,8 @@ export class HostProcess {
     h.notifications = [];
     h.pages = new Set();
     h.stderr = '';
-    h.proc = spawn(bin, ['--resources', resources, '--data', data, ...extraArgs], { stdio: ['pipe', 'pipe', 'pipe'] });
+    const argv = [...wrap, bin, '--resources', resources, '--data', data, ...extraArgs];
+    h.proc = spawn(argv[0], argv.slice(1), { stdio: ['pipe', 'pipe', 'pipe'] });
     h.proc.stderr.on('data', (d) => { h.stderr += d; });
     h.exited = new Promise((resolve) => h.proc.on('exit', (code) => {
       for (const p of h.pending.splice(0)) p({ err: `lumara-invoke exited (${code}): ${h.stderr.trim()}` });

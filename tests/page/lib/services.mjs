@@ -30,46 +30,62 @@ function quranConstant(file, name) {
 export const QURAN_TEXT_API = quranConstant('frame/bridge.js', 'API');
 export const QURAN_DATA_API = quranConstant('quran/tables.js', 'QDATA_BASE');
 export const QURAN_FONT_BASE = quranConstant('quran/tables.js', 'QCF_FONT_BASE');
+// The References screen's services: the tafsir API and the AI provider's Messages endpoint of the
+// browser path (its Qur'an searches go to the text API above).
+export const QURAN_API = QURAN_TEXT_API;
+export const QURAN_V4 = pageConstant('QURAN_V4', path.join(PAGE, 'references', 'vocab.js'));
+export const AI_MESSAGES_URL = pageConstant('AI_MESSAGES_URL', path.join(PAGE, 'references', 'vocab.js'));
 
-// Which service a request goes to: 'ip', 'search', 'reverse', 'timings', 'hadith' (any file of the
-// dataset), 'quranText', 'quranData', 'quranFont', or null for none of them.
-export function serviceOf(url) {
+// The services a request may go to, most particular first: 'ip', 'search', 'reverse', 'timings',
+// 'hadith' (any file of the dataset; also answered by a fixture named 'hadithDataset'), 'quranSearch'
+// and 'quranAyah' (else 'quranText' for any address of the text API), 'quranData', 'quranFont',
+// 'tafsir', 'ai'. A test answers the first of them that it has a fixture for.
+export function servicesOf(url) {
   const u = url instanceof URL ? url : new URL(url);
   const bare = `${u.origin}${u.pathname}`;
-  if (bare.startsWith(HAD_BASE)) return 'hadith';
-  if (bare === GEO_IP_URL) return 'ip';
-  if (bare === `${GEOCODE_BASE}/search`) return 'search';
-  if (bare === `${GEOCODE_BASE}/reverse`) return 'reverse';
-  if (bare === TIMINGS_URL) return 'timings';
-  if (u.href.startsWith(`${QURAN_TEXT_API}/`)) return 'quranText';
-  if (u.href.startsWith(`${QURAN_DATA_API}/`)) return 'quranData';
-  if (u.href.startsWith(QURAN_FONT_BASE)) return 'quranFont';
-  return null;
+  if (bare.startsWith(HAD_BASE)) return ['hadith', 'hadithDataset'];
+  if (bare === GEO_IP_URL) return ['ip'];
+  if (bare === `${GEOCODE_BASE}/search`) return ['search'];
+  if (bare === `${GEOCODE_BASE}/reverse`) return ['reverse'];
+  if (bare === TIMINGS_URL) return ['timings'];
+  if (bare === AI_MESSAGES_URL) return ['ai'];
+  if (bare.startsWith(`${QURAN_V4}/api/v4/tafsirs/`)) return ['tafsir', 'quranData'];
+  if (bare.startsWith(`${QURAN_API}/search/`)) return ['quranSearch', 'quranText'];
+  if (bare.startsWith(`${QURAN_API}/ayah/`)) return ['quranAyah', 'quranText'];
+  if (u.href.startsWith(`${QURAN_TEXT_API}/`)) return ['quranText'];
+  if (u.href.startsWith(`${QURAN_DATA_API}/`)) return ['quranData'];
+  if (u.href.startsWith(QURAN_FONT_BASE)) return ['quranFont'];
+  return [];
 }
 
-// Answers a request to one of the services from fixtures {ip, search, reverse, timings, hadith,
-// quranText, quranData, quranFont}. A fixture is a reply (sent as JSON), a function of the URL giving
-// one (or a promise of one, to hold the answer back), {__status, body} for another status, {__file}
-// for a file's bytes, or 'fail' (the request fails). Returns false, without answering, when the
-// request is for no service
-// or the fixture gives nothing: the caller then treats it like any other outside request.
+// The first service a request may go to, or null for none of them.
+export function serviceOf(url) {
+  return servicesOf(url)[0] ?? null;
+}
+
+// Answers a request to one of the services from fixtures named as servicesOf names them. A fixture
+// is a reply (sent as JSON), a function of the URL and the request giving one (or a promise of one,
+// to hold the answer back), {__status, body} for another status, {__file} for a file's bytes, or
+// 'fail' (the request fails). Returns false, without answering, when the request is for no service
+// or no fixture gives anything: the caller then treats it like any other outside request.
 export async function answerService(route, fixtures = {}) {
   const url = new URL(route.request().url());
-  const kind = serviceOf(url);
-  if (!kind) return false;
-  const fx = fixtures[kind];
-  const v = await (typeof fx === 'function' ? fx(url) : fx);
-  if (v === undefined) return false;
-  if (v === 'fail') {
-    await route.abort('failed');
-  } else if (v && v.__file) {
-    await route.fulfill({ status: 200, path: v.__file });
-  } else {
-    const status = v && v.__status ? v.__status : 200;
-    const body = v && v.__status ? v.body : v;
-    await route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
+  for (const kind of servicesOf(url)) {
+    const fx = fixtures[kind];
+    const v = await (typeof fx === 'function' ? fx(url, route.request()) : fx);
+    if (v === undefined) continue;
+    if (v === 'fail') {
+      await route.abort('failed');
+    } else if (v && v.__file) {
+      await route.fulfill({ status: 200, path: v.__file });
+    } else {
+      const status = v && v.__status ? v.__status : 200;
+      const body = v && v.__status ? v.body : v;
+      await route.fulfill({ status, contentType: 'application/json', body: JSON.stringify(body) });
+    }
+    return true;
   }
-  return true;
+  return false;
 }
 
 // A first start somewhere in particular: the IP position of Lahore and a day's timings for it.
