@@ -181,13 +181,6 @@ function arabicDigits(n) {
 }
 
 // GET of a JSON reply; rejects on a failed request, an HTTP error or a body that is no JSON.
-function fetchJson(url) {
-  return fetch(url).then(function (r) {
-    if (!r.ok) throw new Error('HTTP ' + r.status);
-    return r.json();
-  });
-}
-
 function isPosInt(n) {
   return typeof n === 'number' && Number.isInteger(n) && n > 0;
 }
