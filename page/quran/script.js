@@ -180,7 +180,6 @@ function arabicDigits(n) {
   return String(n).replace(/[0-9]/g, function (d) { return String.fromCharCode(0x0660 + Number(d)); });
 }
 
-// GET of a JSON reply; rejects on a failed request, an HTTP error or a body that is no JSON.
 function isPosInt(n) {
   return typeof n === 'number' && Number.isInteger(n) && n > 0;
 }
