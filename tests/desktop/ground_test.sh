@@ -11,7 +11,7 @@ source "$(dirname "$0")/lib.sh"
 # Starts the program in profile $1 under the probe; sets REPORT (the probe's findings).
 probe_start() {  # profile
   use_home "$1"
-  "$PROBE" 150 > "$WORK/probe-$1.txt" &
+  "$PROBE" 180 > "$WORK/probe-$1.txt" &
   local probe=$!
   wait_for 30 grep -q '^ready' "$WORK/probe-$1.txt"
   "$LUMARA" > "$WORK/run-$1.log" 2>&1 &
@@ -19,6 +19,7 @@ probe_start() {  # profile
   STARTED+=($PROG)
   wait "$probe"
   REPORT="$(cat "$WORK/probe-$1.txt")"
+  screenshot "ground-$1-probe-end"
   echo "$REPORT" | sed 's/^/# /'
 }
 field() { awk -v k="$1" '$1 == k { $1 = ""; print substr($0, 2) }' <<<"$REPORT"; }
