@@ -4,15 +4,6 @@ function startupStep(fn) {
   try { fn(); } catch (e) { console.error(e); }
 }
 
-// Runs fn once the page has painted (at once, without a frame to wait for, while it is hidden).
-function afterFirstFrame(fn) {
-  if (document.visibilityState !== 'visible' || typeof requestAnimationFrame !== 'function') {
-    setTimeout(fn, 0);
-    return;
-  }
-  requestAnimationFrame(function () { setTimeout(fn, 0); });
-}
-
 function syncReciterUi() {
   var label = document.getElementById('pReciter');
   if (label) label.textContent = reciterName();
@@ -67,9 +58,7 @@ function syncReciterUi() {
       if (sub && typeof sub.catch === 'function') sub.catch(function () {});
     });
   }
-  // After the first frame: the first media player loads the media framework (on a first start it
-  // scans its plugins for seconds), which would hold the page's first paint back until it is done.
-  afterFirstFrame(function () { startupStep(playBismillahOnce); });
+  startupStep(playBismillahOnce);
 })();
 
 (function nameCredentialStore() {
