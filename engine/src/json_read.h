@@ -13,6 +13,15 @@ namespace lumara {
 
 inline constexpr std::size_t kMaxJsonDepth = 128;
 
+// Why a text could not be read.
+struct JsonReadError {
+  bool too_deep = false;  // parsed far enough to see the nesting limit passed
+  std::string text;       // the parser's text, or the nesting text
+};
+
+// The parsed value, or why it cannot be read.
+std::expected<nlohmann::json, JsonReadError> read_json_checked(std::string_view text);
+
 // The parsed value, or the parser's error text.
 std::expected<nlohmann::json, std::string> read_json(std::string_view text);
 

@@ -1,33 +1,9 @@
 #include "dispatch/request_json.h"
 
-#include "json_read.h"
-
 namespace lumara {
 
-namespace {
-
-struct TooDeep {};
-
-}  // namespace
-
 std::expected<nlohmann::json, RequestJsonError> read_request_json(std::string_view text) {
-  // `depth` counts the containers around the one that starts: 0 for the outermost. Throwing
-  // stops the parser at once; what it built so far is at most the limit deep.
-  const nlohmann::json::parser_callback_t guard = [](int depth, nlohmann::json::parse_event_t event,
-                                                     nlohmann::json&) {
-    const bool starts = event == nlohmann::json::parse_event_t::object_start ||
-                        event == nlohmann::json::parse_event_t::array_start;
-    if (starts && depth >= static_cast<int>(kMaxJsonDepth)) throw TooDeep{};
-    return true;
-  };
-  try {
-    return nlohmann::json::parse(text, guard);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(RequestJsonError{false, e.what()});
-  } catch (const TooDeep&) {
-    return std::unexpected(RequestJsonError{
-        true, "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"});
-  }
+  return read_json_checked(text);
 }
 
 }  // namespace lumara

@@ -6,15 +6,13 @@
 
 #include <expected>
 #include <nlohmann/json.hpp>
-#include <string>
 #include <string_view>
+
+#include "json_read.h"
 
 namespace lumara {
 
-struct RequestJsonError {
-  bool too_deep = false;  // parsed far enough to see the nesting limit passed
-  std::string text;       // the parser's text, or the nesting text
-};
+using RequestJsonError = JsonReadError;
 
 // The request's value, or why it cannot be read.
 std::expected<nlohmann::json, RequestJsonError> read_request_json(std::string_view text);

@@ -23,14 +23,6 @@ HADITH='[{"coll":"bukhari","num":1,"text":"Actions are judged by intentions"},{"
 HADITH_KEPT='[{"coll":"bukhari","num":1,"text":"Actions are judged by intentions"}]'
 DUAS='["sayyid-al-istighf-r"]'
 
-# The web view's copy of a local-storage key (WebKit keeps the values as UTF-16 text).
-local_storage_is() {  # key value
-  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
-  [ -f "$file" ] || return 1
-  local want
-  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
-  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
-}
 kv_is() { [ "$(kv "$1")" == "$2" ]; }
 # The brightness (mean of red, green and blue, 0-255) of the window's ground at a point left bare.
 ground_level() {
@@ -64,7 +56,7 @@ sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
   INSERT INTO kv VALUES('lumara_hadith_bm', $(sql_quote "$HADITH"));
   INSERT INTO kv VALUES('lumara_dua_bm', $(sql_quote "$DUAS"));"
 expect "the program starts" start_lumara bookmarks
-expect "the page restores the verse bookmarks from searches.db" wait_for 120 local_storage_is lumara_bm "$VERSES"
+expect "the page restores the verse bookmarks from searches.db" wait_for 120 local_storage_has lumara_bm "$VERSES"
 window_click "${RAIL_BOOKMARKS[@]}"
 settled light
 screenshot bookmarks-verses
@@ -93,9 +85,9 @@ expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$PROG"
 rm -rf "$XDG_DATA_HOME/com.orvanta.lumara/webview"
 expect_eq "searches.db keeps the verse bookmark" "$(kv lumara_bm)" "$VERSE_KEPT"
 expect "the program starts again" start_lumara bookmarks
-expect "the verse bookmark is restored into the new storage" wait_for 120 local_storage_is lumara_bm "$VERSE_KEPT"
-expect "the hadith bookmark is restored" wait_for 30 local_storage_is lumara_hadith_bm "$HADITH_KEPT"
-expect "the du'a bookmark is restored" wait_for 30 local_storage_is lumara_dua_bm "$DUAS"
+expect "the verse bookmark is restored into the new storage" wait_for 120 local_storage_has lumara_bm "$VERSE_KEPT"
+expect "the hadith bookmark is restored" wait_for 30 local_storage_has lumara_hadith_bm "$HADITH_KEPT"
+expect "the du'a bookmark is restored" wait_for 30 local_storage_has lumara_dua_bm "$DUAS"
 window_click "${RAIL_BOOKMARKS[@]}"
 settled light
 screenshot bookmarks-after-restart

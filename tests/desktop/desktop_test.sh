@@ -139,13 +139,6 @@ expect_eq "the program ends with 0" "$(exit_code_of "$P3")" "0"
 # --- 4. the program as shipped, with the real page --------------------------------------------
 # The page restores its persisted settings from the host at start (kv_all): a setting seeded in
 # searches.db reaching the page's local storage shows the real page's calls reaching the host.
-local_storage_has() {  # key value
-  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
-  [ -f "$file" ] || return 1
-  local want
-  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
-  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
-}
 if [ "$REAL_PAGE" == "yes" ]; then
   echo "# the real page"
   use_home shipped

@@ -194,3 +194,12 @@ window_click() {  # x y
 screenshot() {  # name (without .png)
   import -window root "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
+# The web view's copy of a local-storage key holds exactly VALUE (WebKit keeps the values as UTF-16
+# text in its own SQLite file).
+local_storage_has() {  # key value
+  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
+  [ -f "$file" ] || return 1
+  local want
+  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
+  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
+}

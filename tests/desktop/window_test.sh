@@ -16,13 +16,6 @@ seed_kv() {  # key=value...
   local pair
   for pair in "$@"; do sqlite3 "$DB" "INSERT OR REPLACE INTO kv VALUES('${pair%%=*}','${pair#*=}')"; done
 }
-local_storage_has() {  # key value
-  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
-  [ -f "$file" ] || return 1
-  local want
-  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
-  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
-}
 # The page has drawn its Today settings: the right panel's middle holds text (antialiased text
 # brings many colours; the panel's empty gradient only a few).
 page_started() {

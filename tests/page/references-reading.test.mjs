@@ -3,19 +3,14 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness } from './lib/harness.mjs';
 import { READING, claudeStub, message } from './references/fixtures.mjs';
-import { KEY, SERVICES, ask, calls, expansions, openRefs, outText, until } from './references/screen.mjs';
+import { KEY, SERVICES, ask, askWithReading as askWithReading_, calls, expansions, openRefs, outText, until } from './references/screen.mjs';
 
 describe('References: with the AI', () => {
   let h;
   before(async () => { h = await Harness.start(); });
   after(async () => { await h?.stop(); });
   const open = (opts) => openRefs(h, opts);
-
-  async function askWithReading(reading, q = 'How should I face hardship with patience?', extra = {}) {
-    const o = await open({ instrument: claudeStub(expansions, { reading }), ...extra });
-    await ask(o.page, q);
-    return o;
-  }
+  const askWithReading = (...args) => askWithReading_(h, ...args);
 
   it('finds terms, retrieves, reads with checked citations, shows and saves the reading', async () => {
     const { page, errors, close } = await askWithReading({ ok: message(JSON.stringify(READING)) });

@@ -2,20 +2,15 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness } from './lib/harness.mjs';
-import { READING, claudeStub, message } from './references/fixtures.mjs';
-import { calls, ask, expansions, openRefs, until } from './references/screen.mjs';
+import { READING, message } from './references/fixtures.mjs';
+import { calls, askWithReading as askWithReading_, openRefs, until } from './references/screen.mjs';
 
 describe('References: the AI\'s replies', () => {
   let h;
   before(async () => { h = await Harness.start(); });
   after(async () => { await h?.stop(); });
   const open = (opts) => openRefs(h, opts);
-
-  async function askWithReading(reading, q = 'How should I face hardship with patience?', extra = {}) {
-    const o = await open({ instrument: claudeStub(expansions, { reading }), ...extra });
-    await ask(o.page, q);
-    return o;
-  }
+  const askWithReading = (...args) => askWithReading_(h, ...args);
 
   it('reads replies in a code fence, with trailing commas and with raw line breaks in strings', async () => {
     const replies = [

@@ -1,6 +1,6 @@
 // What the References page tests share: the scripted host, the services, and opening the screen.
 import { until as untilBase } from '../lib/harness.mjs';
-import { AYAHS, HITS, datasetFixture, tafsirFixture } from './fixtures.mjs';
+import { AYAHS, HITS, claudeStub, datasetFixture, tafsirFixture } from './fixtures.mjs';
 
 // A whole question runs several steps; a loaded machine gets time for them.
 export const until = (page, fn, arg, timeout = 30000) => untilBase(page, fn, arg, timeout);
@@ -41,3 +41,10 @@ export async function ask(page, q) {
 }
 
 export const outText = (page) => page.evaluate(() => document.getElementById('referOut').innerText);
+
+// Opens the screen with `claude` answering the expansions and then `reading`, and asks `q`.
+export async function askWithReading(h, reading, q = 'How should I face hardship with patience?', extra = {}) {
+  const o = await openRefs(h, { instrument: claudeStub(expansions, { reading }), ...extra });
+  await ask(o.page, q);
+  return o;
+}
