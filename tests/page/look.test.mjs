@@ -4,7 +4,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness, until } from './lib/harness.mjs';
-import { GEO_IP_URL, LAHORE, TIMINGS_URL } from './lib/services.mjs';
+import { GEO_IP_URL, LAHORE, QURAN_TEXT_API, TIMINGS_URL } from './lib/services.mjs';
 
 const timetableDrawn = (page) => until(page, () => document.querySelectorAll('#timeline .pcell').length === 5);
 
@@ -49,19 +49,22 @@ describe('the page as a whole', () => {
     } finally { await close(); }
   });
 
-  it('asks the network at a first start for the font sheet, the IP position and its prayer times only', async () => {
+  it('asks the network at a first start for the font sheet, the IP position, its prayer times and the verse of the day only', async () => {
     const { page, external, close } = await h.open({ services: LAHORE });
     try {
       await page.waitForLoadState('load');
       await timetableDrawn(page);
       await page.waitForTimeout(300);
-      assert.equal(external.length, 3, external.join('\n'));
+      assert.equal(external.length, 4, external.join('\n'));
       const fonts = external.filter((x) => x.startsWith('https://fonts.googleapis.com/'));
       assert.equal(fonts.length, 1, external.join('\n'));
+      // Outside the host the verse of the day comes from the online text API, one verse.
+      const verses = external.filter((x) => x.startsWith(`${QURAN_TEXT_API}/ayah/`));
+      assert.equal(verses.length, 1, external.join('\n'));
       // The location lookup, and once it has answered the timings of that place (outside the host the
       // page has no computation of its own), with the region's method and madhab (Pakistan: Karachi,
       // Hanafi) in the place's own zone.
-      const rest = external.filter((x) => x !== fonts[0]);
+      const rest = external.filter((x) => x !== fonts[0] && x !== verses[0]);
       assert.equal(rest[0], GEO_IP_URL);
       const t = new URL(rest[1]);
       assert.equal(`${t.origin}${t.pathname}`, TIMINGS_URL);
