@@ -126,6 +126,8 @@ describe('restore from the host', () => {
         lumara_method: '2',
         lumara_school: '1',
         lumara_bm: '[{"s":1,"a":1},{"s":2,"a":255}]',
+        // Start-up's one-time hand-over of saved readings marks itself done (not a persisted key).
+        lumara_ref_migrated: '1',
       });
       assert.deepEqual(await kvSets(page), [], 'the restore writes without mirroring');
       // The continuation after the restore shows restored values (the badge counts verse bookmarks).
