@@ -1,5 +1,7 @@
 #include "json_read.h"
 
+#include <utility>
+
 namespace lumara {
 
 namespace {
@@ -31,7 +33,7 @@ std::expected<nlohmann::json, JsonReadError> read_json_checked(std::string_view 
 std::expected<nlohmann::json, std::string> read_json(std::string_view text) {
   auto value = read_json_checked(text);
   if (!value) return std::unexpected(std::move(value.error().text));
-  return value;
+  return std::move(*value);
 }
 
 }  // namespace lumara

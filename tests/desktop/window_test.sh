@@ -49,7 +49,8 @@ expect "the page draws its settings" wait_for 120 page_started
 sleep 1
 screenshot window-dark
 window_origin
-crop panel-shown $((WX + 1030)) $((WY + 22)) 310 860
+# The panel's upper part (its foot can carry a horizontal scroll bar that is not the layout).
+crop panel-shown $((WX + 1030)) $((WY + 22)) 310 780
 # The Method picker's open list (kept as a screenshot).
 combo_open() {
   local w
@@ -104,9 +105,9 @@ wait_for 120 page_started
 sleep 1
 screenshot window-hidden-shown
 window_origin
-crop panel-hidden $((WX + 1030)) $((WY + 22)) 310 860
+crop panel-hidden $((WX + 1030)) $((WY + 22)) 310 780
 quit_program
-expect "the Today settings after a hidden start match those of a normal start (the App group shows)" \
+expect "the Today settings after a hidden start are laid out as after a normal start (not the narrow layout)" \
   same_image panel-hidden panel-shown
 cp "$WORK/panel-hidden.png" "$WORK/panel-shown.png" "$WORK"/run-*.log "$ARTIFACTS/" 2>/dev/null
 
