@@ -100,9 +100,12 @@ describe('alert modes', () => {
       assert.equal(plays.length, 1);
       assert.match(plays[0].src, /\/azan7\.mp3$/);
       assert.equal(plays[0].muted, false);
-      await until(h.page, () => !!document.getElementById('adhanBar'));
-      assert.match(await h.page.textContent('#adhanBar'), /Adhān is playing.*■ Stop/);
-      assert.equal(await h.count('showPostAdhanDua'), 0);
+      // The bar lives only while the clip plays: read it, and that no du'a has come yet, in the same
+      // look that finds it.
+      await until(h.page, () => {
+        const bar = document.getElementById('adhanBar');
+        return !!bar && /Adhān is playing.*■ Stop/.test(bar.textContent) && window.__spied.showPostAdhanDua.length === 0;
+      });
       await until(h.page, () => !document.getElementById('adhanBar') && window.__spied.showPostAdhanDua.length === 1, null, 8000);
       assert.equal(await h.count('beep'), 0);
     } finally {
