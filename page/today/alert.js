@@ -118,6 +118,9 @@ function stopAdhan() {
   _adhanRun++;
   try { adhanAudio.pause(); } catch (e) { /* nothing to stop */ }
   hideAdhanBar();
+  // When the recording could not play, the du'a recitation is what sounds: stopping silences it
+  // too. Its card stays open to be read.
+  stopDuaRecitation();
 }
 
 function showAdhanBar() {
@@ -186,7 +189,7 @@ function showPostAdhanDua() {
   document.body.appendChild(overlay);
   _duaTimer = setTimeout(closeDua, 95000);
 
-  var a = new Audio(d.audio);
+  var a = new Audio();
   _duaAudio = a;
   var triedFallback = false;
   var failed = function () {
@@ -199,21 +202,27 @@ function showPostAdhanDua() {
   a.addEventListener('ended', function () { if (a === _duaAudio) closeDua(); });
   a.addEventListener('error', failed);
   try {
-    var p = a.play();
+    var p = playOwnClip(a, d.audio, function () { return a === _duaAudio; });
     if (p && typeof p.catch === 'function') p.catch(failed);
   } catch (e) {
     failed();
   }
 }
 
-function closeDua() {
-  if (_duaTimer) clearTimeout(_duaTimer);
-  _duaTimer = null;
+// Silences the du'a recitation for good: a stopped recitation neither ends the card nor falls back
+// to the streamed copy.
+function stopDuaRecitation() {
   var a = _duaAudio;
   _duaAudio = null;
   if (a) {
     try { a.pause(); } catch (e) { /* already stopped */ }
   }
+}
+
+function closeDua() {
+  if (_duaTimer) clearTimeout(_duaTimer);
+  _duaTimer = null;
+  stopDuaRecitation();
   var o = document.getElementById('duaOverlay');
   if (o) o.remove();
 }
@@ -227,17 +236,17 @@ function ssSet(key, value) {
 }
 
 function playStartupClips(onStarted, onRefused) {
-  var first = new Audio('taawwudh.mp3');
+  var first = new Audio();
   _bismillahAudio = first;
   first.addEventListener('ended', function () {
     if (_bismillahAudio !== first) return;
-    var second = new Audio('bismillah.mp3');
+    var second = new Audio();
     _bismillahAudio = second;
     second.addEventListener('ended', function () { if (_bismillahAudio === second) _bismillahAudio = null; });
-    var p2 = second.play();
+    var p2 = playOwnClip(second, 'bismillah.mp3', function () { return _bismillahAudio === second; });
     if (p2 && typeof p2.catch === 'function') p2.catch(function () {});
   });
-  var p = first.play();
+  var p = playOwnClip(first, 'taawwudh.mp3', function () { return _bismillahAudio === first; });
   if (p && typeof p.then === 'function') {
     p.then(onStarted, function (err) {
       if (_bismillahAudio === first) _bismillahAudio = null;
@@ -358,12 +367,6 @@ function silenceOtherAudio() {
   try {
     if (_namesAudio) stopNamesRecite();
   } catch (e) { /* no 99 Names recitation */ }
-  try {
-    if (_duaAudio) {
-      var a = _duaAudio;
-      _duaAudio = null;
-      a.pause();
-    }
-  } catch (e) { /* no du'a audio */ }
+  stopDuaRecitation();
   try { cancelBismillah(); } catch (e) { /* no start-up recitation */ }
 }

@@ -2,5 +2,6 @@
 // #include today/tables.js
 // #include today/location.js
 // #include today/timetable.js
+// #include today/own-clips.js
 // #include today/alert.js
 // #include today/panel.js

@@ -19,6 +19,7 @@ async function open(opts = {}) {
     shell: opts.shell !== false, timezoneId: 'Africa/Cairo', time: opts.time || BEFORE_DHUHR,
     storage: { lumara_city: CITY, lumara_bismillah: '0', ...(opts.storage || {}) },
     answers: { prayer_times: { ok: T } }, viewport: opts.viewport, refusePlay: opts.refusePlay, failAudio: opts.failAudio,
+    longAudio: opts.longAudio,
   });
   await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
   h.spied = await spyOn(h.page, opts.spies || SPIES);
@@ -186,6 +187,33 @@ describe('alert modes', () => {
       await h.close();
     }
   });
+});
+
+describe('"Stop adhan" after a recording that could not play', () => {
+  // The du'a recitation is what sounds then: stopping silences it (the page's own clip, or the
+  // streamed copy when the clip failed too), no other copy starts, and the card stays to be read.
+  const cases = [
+    { name: 'the page\'s clip', failAudio: ['azan'], duaPlays: 1 },
+    { name: 'the streamed copy', failAudio: ['azan', 'lumara\\.test/dua'], duaPlays: 2 },
+  ];
+  for (const c of cases) {
+    it(`silences the du'a recitation from ${c.name}; its card stays`, async () => {
+      const h = await open({ storage: { lumara_azan_mode: 'adhan' }, failAudio: c.failAudio, longAudio: ['dua-after'], spies: ['beep'] });
+      try {
+        await h.run(2000);
+        await until(h.page, () => !!_duaAudio && !_duaAudio.paused && _duaAudio.currentTime > 0);
+        await h.page.evaluate(() => { window.__dua = _duaAudio; });
+        await h.page.evaluate('window.stopAdhan && window.stopAdhan()');
+        assert.equal(await h.page.evaluate(() => window.__dua.paused), true);
+        await h.settle(2500); // past the clip's own end
+        assert.equal(await h.page.evaluate(() => window.__dua.paused && window.__dua.currentTime < 1.9), true);
+        assert.notEqual(await h.page.$('#duaOverlay'), null, 'the card stays open');
+        assert.equal((await h.plays()).filter((p) => /dua/.test(p.src)).length, c.duaPlays);
+      } finally {
+        await h.close();
+      }
+    });
+  }
 });
 
 describe('gates', () => {

@@ -130,8 +130,14 @@ WebKitWebView* PageHost::create_view(const std::string& label) {
   webkit_user_content_manager_add_script(content.get(), script);
   webkit_user_script_unref(script);
 
+  // The adhan starts from a timer at prayer time, often with the window hidden in the tray and no
+  // click in the page since it loaded; WebKit's default lets such plays (and Web Audio) start only
+  // without sound. The view shows nothing but the program's own page.
+  GObjectPtr<WebKitWebsitePolicies> policies(
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                            "user-content-manager", content.get(), nullptr));
+                                            "user-content-manager", content.get(),
+                                            "website-policies", policies.get(), nullptr));
   auto* binding = new ViewBinding{&options_.on_page_call, &token_, label, view};
   g_object_set_data_full(G_OBJECT(view), "lumara-view-binding", binding,
                          [](gpointer data) { delete static_cast<ViewBinding*>(data); });

@@ -32,8 +32,8 @@ export function wavClip(seconds = 0.25, rate = 8000) {
 const CLIP = wavClip();
 const LONG_CLIP = wavClip(2);
 // Adhan recordings get a longer clip, so that a test can see the adhan while it plays.
-function clipFor(url) {
-  return /azan/.test(url) ? LONG_CLIP : CLIP;
+function clipFor(url, opts) {
+  return /azan/.test(url) || (opts.longAudio || []).some((re) => new RegExp(re).test(url)) ? LONG_CLIP : CLIP;
 }
 
 export async function launch() {
@@ -114,7 +114,7 @@ async function routeAll(context, opts, requests) {
       }
       if (url.pathname.endsWith('.mp3')) {
         if ((opts.failAudio || []).some((re) => new RegExp(re).test(url.href))) return route.fulfill({ status: 404, body: '' });
-        return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href) });
+        return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href, opts) });
       }
       const file = path.join(ROOT, 'prototype', url.pathname);
       if (fs.existsSync(file)) return route.fulfill({ status: 200, path: file });
@@ -126,7 +126,7 @@ async function routeAll(context, opts, requests) {
     }
     if (url.pathname.endsWith('.mp3')) {
       if ((opts.failAudio || []).some((re) => new RegExp(re).test(url.href))) return route.abort('failed');
-      return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href) });
+      return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href, opts) });
     }
     return route.abort('blockedbyclient');
   });
@@ -136,7 +136,8 @@ async function routeAll(context, opts, requests) {
  * Opens the page. opts: time (ms or Date: the page's clock, paused there until the test moves it),
  * timezoneId, shell (true: the stub bridge), answers (host command answers), storage and session
  * (initial localStorage / sessionStorage), ip, search, reverse, timings (service fixtures),
- * geolocation ({latitude, longitude} to grant the device position), viewport, refusePlay, failAudio.
+ * geolocation ({latitude, longitude} to grant the device position), viewport, refusePlay, failAudio,
+ * longAudio (clips that get the long stand-in, as the recordings do).
  */
 export async function openPage(browser, opts = {}) {
   const context = await browser.newContext({

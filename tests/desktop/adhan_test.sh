@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# The adhan heard in the real window. The window stays hidden in the tray and the page is never
+# touched (no gesture unlocks its audio); a sound server's null output is recorded while a prayer
+# time comes, and its level per 100 ms is kept as an artifact.
+#  (a) The recordings host reachable (a local stand-in answers for it over HTTPS, named and trusted
+#      only inside this test's private mount namespace): the recording sounds within a second of the
+#      adhan time and falls silent after "Stop adhan" from the tray.
+#  (b) The recordings host unreachable: the beep and the du'a clip sound instead, and "Stop adhan"
+#      silences the du'a recitation too.
+#   bash adhan_test.sh LUMARA LEVEL_TRACE ARTIFACT_DIR
+set -uo pipefail
+
+# Replacing /etc/hosts and the CA bundle for this test alone takes a private mount namespace, which
+# takes root.
+if [ -z "${LUMARA_PRIVATE_MOUNTS:-}" ]; then
+  if ! unshare -m --propagation private true 2>/dev/null; then
+    echo "skip - no private mount namespace here (it needs root): the adhan was not checked"
+    exit 77
+  fi
+  LUMARA_PRIVATE_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
+fi
+
+LUMARA="$1"
+LEVEL_TRACE="$2"
+ARTIFACTS="$3/adhan"
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+RECORDINGS_HOST=www.islamcan.com
+# A loopback address of this run's own, so that runs on one machine at the same time never meet.
+ADDR="127.$((RANDOM % 200 + 20)).$((RANDOM % 250 + 1)).$((RANDOM % 250 + 1))"
+# RMS on the 16-bit scale above which a 100 ms window counts as sound (the null sink's silence is 0).
+LOUD=100
+
+now_ms() { date +%s%3N; }
+
+# --- the stand-in recordings host: its name, a CA trusted for this namespace, the server ---------
+TLS="$WORK/tls"
+mkdir -p "$TLS"
+(
+  cd "$TLS" || exit 1
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Lumara test CA" \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+    -keyout ca.key -out ca.pem 2>/dev/null &&
+    openssl req -newkey rsa:2048 -nodes -subj "/CN=$RECORDINGS_HOST" -keyout host.key -out host.csr 2>/dev/null &&
+    printf 'subjectAltName=DNS:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+      "$RECORDINGS_HOST" > host.ext &&
+    openssl x509 -req -in host.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+      -extfile host.ext -out host.pem 2>/dev/null &&
+    cat /etc/ssl/certs/ca-certificates.crt ca.pem > bundle.crt &&
+    { echo "$ADDR $RECORDINGS_HOST"; cat /etc/hosts; } > hosts
+) || { fail "the test's certificates could not be made"; finish "adhan"; }
+mount --bind "$TLS/bundle.crt" /etc/ssl/certs/ca-certificates.crt &&
+  mount --bind "$TLS/hosts" /etc/hosts ||
+  { fail "the stand-in host could not be named and trusted"; finish "adhan"; }
+
+# The recording it serves: a steady 440 Hz tone of a minute (the beep is 880 Hz, so the two tell apart).
+sox -n -r 44100 -c 1 "$WORK/tone.wav" synth 60 sine 440 vol 0.5 &&
+  lame --quiet -b 64 "$WORK/tone.wav" "$WORK/tone.mp3" ||
+  { fail "the stand-in recording could not be made"; finish "adhan"; }
+
+SERVED="$WORK/served.log"
+start_recordings_host() {
+  : > "$SERVED"
+  python3 "$(dirname "$0")/recordings_host.py" "$ADDR" "$TLS/host.pem" "$TLS/host.key" \
+    "$WORK/tone.mp3" "$SERVED" 2> "$WORK/recordings-host.log" &
+  HOST_PID=$!
+  STARTED+=($HOST_PID)
+  # Reached by name and trusted through the system bundle, as the web view will reach it.
+  wait_for 30 curl -sf -o /dev/null "https://$RECORDINGS_HOST/probe"
+}
+
+# --- a sound server with a null output, and the level of its monitor -----------------------------
+PULSE_DIR="$WORK/pulse"
+mkdir -p "$PULSE_DIR/home" "$PULSE_DIR/run"
+chmod 700 "$PULSE_DIR/run"
+HOME="$PULSE_DIR/home" XDG_RUNTIME_DIR="$PULSE_DIR/run" pulseaudio -n --daemonize=no \
+  --exit-idle-time=-1 --use-pid-file=no --log-target="file:$PULSE_DIR/pulse.log" \
+  -L "module-null-sink sink_name=lumara_out" \
+  -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" &
+STARTED+=($!)
+export PULSE_SERVER="unix:$PULSE_DIR/native"
+sound_server_up() { pactl info >/dev/null 2>&1; }
+expect "the sound server runs" wait_for 30 sound_server_up
+
+TRACE=""
+trace_reaches() { [ -s "$TRACE" ] && [ "$(tail -1 "$TRACE" | cut -d' ' -f1)" -ge "$1" ] 2>/dev/null; }
+start_level_trace() {  # artifact name
+  TRACE="$ARTIFACTS/$1"
+  : > "$TRACE"
+  local fifo="$WORK/$1.fifo"
+  mkfifo "$fifo"
+  "$LEVEL_TRACE" 16000 440 880 < "$fifo" > "$TRACE" &
+  STARTED+=($!)
+  parec -d lumara_out.monitor --raw --format=s16le --channels=1 --rate=16000 --latency-msec=20 > "$fifo" &
+  RECORDER=$!
+  STARTED+=($RECORDER)
+  wait_for 30 trace_reaches "$(now_ms)"
+}
+stop_level_trace() { kill "$RECORDER" 2>/dev/null; }
+# Moments (ms) of the trace's windows with sound, and what the trace says between two moments.
+first_sound_after() { awk -v from="$1" -v loud=$LOUD '$1 > from && $2 > loud { print $1; exit }' "$TRACE"; }
+last_sound() { awk -v loud=$LOUD '$2 > loud { last = $1 } END { print last }' "$TRACE"; }
+silent_between() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 <= to && $2 > loud { bad = 1 } END { exit bad }' "$TRACE"; }
+sound_throughout() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 <= to { n++; if ($2 <= loud) bad = 1 } END { exit bad || n == 0 }' "$TRACE"; }
+# The highest level of a tone (the trace's column: 3 for 440 Hz, 4 for 880 Hz) between two moments,
+# and whether that tone carries (four fifths of the level) every window with sound between them.
+tone_peak_between() { awk -v from="$1" -v to="$2" -v c="$3" '$1 > from && $1 <= to && $c > top { top = $c } END { printf "%d", top }' "$TRACE"; }
+tone_carries() { awk -v from="$1" -v to="$2" -v c="$3" -v loud=$LOUD '$1 > from && $1 <= to && $2 > loud { n++; if ($c < 0.8 * $2) bad = 1 } END { exit bad || n == 0 }' "$TRACE"; }
+between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
+
+# --- the profile: prayer times typed in, the alert in the adhan mode, the du'a after it -----------
+# The page reads its settings at start before the host's copy is restored, so a first start puts the
+# host's copy into the web view's storage; every run then starts from a copy of that profile, with
+# the start-up recitation switched off so that nothing sounds before the adhan.
+use_home primed
+mkdir -p "$(dirname "$DB")"
+sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+  INSERT INTO kv VALUES('lumara_manual','1');
+  INSERT INTO kv VALUES('lumara_times','{}');
+  INSERT INTO kv VALUES('lumara_azan_enable','1');
+  INSERT INTO kv VALUES('lumara_azan_mode','adhan');
+  INSERT INTO kv VALUES('lumara_postadhan','1');
+  INSERT INTO kv VALUES('lumara_bismillah','0');"
+start_level_trace level-start-up.txt
+LAUNCHED=$(now_ms)
+"$LUMARA" --hidden > "$WORK/run-primed.log" 2>&1 &
+PROG=$!
+STARTED+=($PROG)
+expect "the first start restores the settings into the web view's storage" \
+  wait_for 120 local_storage_has lumara_bismillah 0
+# Until the restore, nothing said no: the start-up recitation, the page's own clips, plays hidden.
+sounded_since() { [ -n "$(first_sound_after "$1")" ]; }
+expect "the start-up recitation is heard" wait_for 60 sounded_since "$LAUNCHED"
+stop_level_trace
+expect "the tray icon is embedded" wait_for 60 tray_embedded
+menu_choose "$LUMARA" 3 # "Quit Lumara"
+expect "\"Quit Lumara\" ends the first start" wait_for 30 gone "$PROG"
+
+STORAGE_FILE=webview/localstorage/lumara_app_0.localstorage
+# Writes KEY = VALUE into the web view's storage of the current profile while no program runs.
+storage_put() {  # key value
+  local hex
+  hex=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n')
+  sqlite3 -cmd ".timeout 5000" "$XDG_DATA_HOME/com.orvanta.lumara/$STORAGE_FILE" \
+    "INSERT OR REPLACE INTO ItemTable(key, value) VALUES('$1', X'$hex')"
+}
+# A location typed by the user, so that the times are drawn at once, with no location service.
+expect "the location is stored" storage_put lumara_city \
+  '{"name":"Makkah","lat":21.4225,"lon":39.8262,"tz":"","manual":true}'
+
+# Starts the program hidden in profile $1 (a copy of the primed one) with Fajr typed in as the next
+# minute at least LEAD seconds ahead, and waits until the page has handed its schedule to the host
+# (its launch-at-login choice is sent after the schedule; both are answered in order). The adhan
+# time, in ms, is ADHAN_AT. A start slower than the lead is tried again with a longer lead.
+start_hidden_with_adhan() {  # profile
+  local lead=30 attempt
+  for attempt in 1 2 3; do
+    rm -rf "${WORK:?}/$1"
+    cp -a "$WORK/primed" "$WORK/$1"
+    use_home "$1"
+    rm -f "$ENTRY"
+    local at=$(( ($(date +%s) + lead + 59) / 60 * 60 ))
+    # Typed times name a time of today: wait past midnight rather than straddle it.
+    while [ "$(date -d "@$at" +%F)" != "$(date +%F)" ]; do
+      sleep 5
+      at=$(( ($(date +%s) + lead + 59) / 60 * 60 ))
+    done
+    local times="{\"Fajr\":\"$(date -d "@$at" +%H:%M)\"}"
+    sqlite3 -cmd ".timeout 5000" "$DB" "INSERT OR REPLACE INTO kv VALUES('lumara_times','$times')"
+    storage_put lumara_times "$times"
+    ADHAN_AT=$((at * 1000))
+    echo "# $1: Fajr at $(date -d "@$at" +%T) (attempt $attempt)"
+    local started
+    started=$(now_ms)
+    "$LUMARA" --hidden > "$WORK/run-$1.log" 2>&1 &
+    PROG=$!
+    STARTED+=($PROG)
+    if wait_for 120 test -f "$ENTRY" && [ "$(now_ms)" -lt $((ADHAN_AT - 2000)) ]; then
+      echo "# $1: schedule handed over $(($(now_ms) - started)) ms after the start"
+      return 0
+    fi
+    echo "# $1: the start took $(($(now_ms) - started)) ms, more than the lead; again with a longer one"
+    kill "$PROG"
+    wait "$PROG" 2>/dev/null
+    lead=$((lead * 2))
+  done
+  return 1
+}
+
+# Waits until the trace covers the moment $1 (ms).
+trace_covers() { wait_for "${2:-60}" trace_reaches "$1"; }
+
+# --- (a) the recording plays ---------------------------------------------------------------------
+echo "# (a) the recordings host reachable"
+expect "the stand-in recordings host answers by name over trusted HTTPS" start_recordings_host
+expect "the program starts hidden with its schedule" start_hidden_with_adhan online
+start_level_trace level-online.txt
+expect "the window stays hidden" none_mapped "$LUMARA"
+trace_covers $((ADHAN_AT + 4000)) 150
+expect "silence until the adhan time" silent_between 0 "$ADHAN_AT"
+ONSET=$(first_sound_after "$ADHAN_AT")
+echo "# (a) sound from ${ONSET:+$((ONSET - ADHAN_AT))} ms after the adhan time (the window's end)"
+# A window is stamped when its 100 ms have been read: sound within the second reads by 1100 ms.
+expect "the recording is heard within a second of the adhan time" \
+  between "${ONSET:-0}" "$ADHAN_AT" $((ADHAN_AT + 1100))
+ONSET=${ONSET:-$ADHAN_AT}
+expect "it sounds on without a break" sound_throughout "$((ONSET + 100))" $((ONSET + 3000))
+expect "what sounds is the recording's 440 Hz" tone_carries "$ONSET" $((ONSET + 3000)) 3
+expect "the recording came from the recordings host" grep -q ' GET /audio/adhan/azan1.mp3 ' "$SERVED"
+# Where the time to the first sound goes: the host's notification, the page's request.
+NOTIFIED=$(awk '/member=Notify/ { for (i = 1; i <= NF; i++) if ($i ~ /^time=/) { split(substr($i, 6), t, "."); printf "%d\n", t[1] * 1000 + int(substr(t[2] "000", 1, 3)) } }' "$WORK/notify.log" | tail -1)
+REQUESTED=$(awk '/ GET \/audio\/adhan\// { print $1; exit }' "$SERVED")
+echo "# (a) notification +$((${NOTIFIED:-0} - ADHAN_AT)) ms, recording asked for +$((${REQUESTED:-0} - ADHAN_AT)) ms"
+cp "$SERVED" "$ARTIFACTS/served-online.log"
+expect "the window is still hidden" none_mapped "$LUMARA"
+screenshot adhan-playing-hidden
+expect "\"Stop adhan\" is chosen from the tray" menu_choose "$LUMARA" 2
+STOPPED=$(now_ms)
+trace_covers $((STOPPED + 4000))
+LAST=$(last_sound)
+echo "# (a) last sound ${LAST:+$((LAST - STOPPED))} ms after the tray menu closed"
+expect "silence from a second after \"Stop adhan\"" silent_between $((STOPPED + 1000)) $((STOPPED + 4000))
+BEEP=$(tone_peak_between "$ADHAN_AT" "$STOPPED" 4)
+expect "no beep: the recording did not fail (880 Hz level: $BEEP)" test "$BEEP" -lt $LOUD
+stop_level_trace
+kill "$HOST_PID"
+menu_choose "$LUMARA" 3
+expect "the program ends" wait_for 30 gone "$PROG"
+
+# --- (b) the recordings host unreachable: the beep and the du'a ---------------------------------
+echo "# (b) the recordings host unreachable"
+expect "the program starts hidden with its schedule" start_hidden_with_adhan offline
+start_level_trace level-offline.txt
+trace_covers $((ADHAN_AT + 5000)) 150
+expect "silence until the adhan time" silent_between 0 "$ADHAN_AT"
+ONSET=$(first_sound_after "$ADHAN_AT")
+echo "# (b) sound from ${ONSET:+$((ONSET - ADHAN_AT))} ms after the adhan time (the window's end)"
+expect "the fallback is heard within a second of the adhan time" \
+  between "${ONSET:-0}" "$ADHAN_AT" $((ADHAN_AT + 1100))
+ONSET=${ONSET:-$ADHAN_AT}
+BEEP=$(tone_peak_between $((ONSET - 100)) $((ONSET + 1000)) 4)
+expect "the beep's 880 Hz is heard (its level: $BEEP)" test "$BEEP" -gt $((LOUD * 10))
+# The beep is over after 0.8 s; what sounds on is the du'a clip.
+expect "the du'a clip sounds after the beep" sound_throughout $((ONSET + 1200)) $((ONSET + 4000))
+expect "the window is still hidden" none_mapped "$LUMARA"
+expect "\"Stop adhan\" is chosen from the tray" menu_choose "$LUMARA" 2
+STOPPED=$(now_ms)
+trace_covers $((STOPPED + 4000))
+LAST=$(last_sound)
+echo "# (b) last sound ${LAST:+$((LAST - STOPPED))} ms after the tray menu closed"
+expect "the du'a recitation is silent from a second after \"Stop adhan\"" \
+  silent_between $((STOPPED + 1000)) $((STOPPED + 4000))
+stop_level_trace
+# The du'a card stays open for the user to read.
+menu_choose "$LUMARA" 1 # "Show Lumara"
+W=$(main_window "$LUMARA")
+expect "\"Show Lumara\" shows the window" wait_for 30 mapped "$W"
+sleep 2
+screenshot dua-card-after-stop
+menu_choose "$LUMARA" 3
+expect "the program ends" wait_for 30 gone "$PROG"
+cp "$WORK/pulse/pulse.log" "$ARTIFACTS/pulse.log" 2>/dev/null
+finish "adhan"
