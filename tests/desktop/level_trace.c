@@ -1,10 +1,10 @@
-/* Reads mono signed 16-bit little-endian samples (the machine's own order) from standard input and
-   prints one line per 100 ms of them: the wall-clock moment the window was read (ms since 1970), its
-   RMS level, and the level of each tone asked for (its amplitude as an RMS, by the Goertzel filter),
-   so that tones that sound together can still be told apart.
-     level-trace RATE [HZ...]
-   The adhan desktop test reads a sound server's monitor through it. The moment is when the samples
-   arrived, so a sound is never dated earlier than it was heard. */
+// Reads mono signed 16-bit little-endian samples (the machine's own order) from standard input and
+// prints one line per 100 ms of them: the wall-clock moment the window was read (ms since 1970),
+// its RMS level, and the level of each tone asked for (its amplitude as an RMS, by the Goertzel
+// filter), so that tones that sound together can still be told apart. The adhan desktop test reads
+// a sound server's monitor through it. The moment is when the samples arrived, so a sound is never
+// dated earlier than it was heard.
+//   level-trace RATE [HZ...]
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_REALTIME, &now);
     double sum = 0;
     for (size_t i = 0; i < n; ++i) sum += (double)samples[i] * samples[i];
-    printf("%lld %.1f", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000, sqrt(sum / (double)n));
+    printf("%lld %.1f", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000,
+           sqrt(sum / (double)n));
     for (int t = 0; t < tones; ++t) printf(" %.1f", tone_level(samples, n, hz[t], rate));
     printf("\n");
   }
