@@ -23,6 +23,8 @@ APT_PACKAGES=(
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
   x11-utils xdotool imagemagick minisign libx11-dev
   pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core
+  # the adhan test's stand-in for the recordings host (a CA and an HTTPS server of its own)
+  openssl curl python3
   # media generation and page tests
   sox libsox-fmt-mp3 lame chromium
   # hadith data source
