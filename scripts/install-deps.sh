@@ -21,7 +21,7 @@ APT_PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
-  x11-utils xdotool imagemagick minisign libx11-dev
+  x11-utils xdotool imagemagick minisign libx11-dev openbox
   pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core
   # the adhan test's stand-in for the recordings host (a CA and an HTTPS server of its own)
   openssl curl python3

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The shipped program's window as a new user meets it: both themes with their pickers, the web
-# view's context menu, the rail held in view while the screen scrolls, a start hidden in the tray
+# The shipped program's window as a new user meets it, on a desktop with a window manager: both
+# themes with their pickers and their open lists, the web view's context menu, the rail held in view while the screen scrolls, a start hidden in the tray
 # laid out at the window's real size (its Today settings as after a normal start). Runs as "bash window_test.sh LUMARA ARTIFACT_DIR"
 # on a 1920x1080 display inside dbus-run-session (see CMakeLists.txt).
 set -uo pipefail
@@ -9,6 +9,12 @@ ARTIFACTS="$2"
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 start_session_services
+# A window manager, as on a user's desktop (the tray icon's window once upset GDK's bookkeeping
+# there: a Gdk-CRITICAL at every start).
+openbox > "$WORK/openbox.log" 2>&1 &
+STARTED+=($!)
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+expect "the window manager runs" wait_for 30 wm_running
 
 seed_kv() {  # key=value...
   mkdir -p "$(dirname "$DB")"
@@ -49,21 +55,44 @@ expect "the page draws its settings" wait_for 120 page_started
 sleep 1
 screenshot window-dark
 window_origin
-# The panel's upper part (its foot can carry a horizontal scroll bar that is not the layout).
-crop panel-shown $((WX + 1030)) $((WY + 22)) 310 780
-# The Method picker's open list (kept as a screenshot).
-combo_open() {
+# The whole panel, down to its foot (where a horizontal scroll bar would show).
+crop panel-shown $((WX + 1030)) $((WY + 22)) 310 856
+# The Method picker's open list: a pop-up of the program's own, drawn in the page's theme (a pixel
+# of its rows, below the chosen first one, against the theme's field colour), kept as a screenshot.
+combo_window() {
   local w
   for w in $(xdotool search --onlyvisible --classname "^$(basename "$LUMARA")\$" 2>/dev/null); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q COMBO && return 0
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q COMBO && echo "$w" && return 0
   done
   return 1
 }
-window_click 1168 317
-expect "the Method picker opens its list" wait_for 20 combo_open
-screenshot window-dark-picker
-xdotool key Escape
-wait_for 20 not combo_open
+combo_open() { combo_window >/dev/null; }
+near_colour() {  # #RRGGBB #RRGGBB: each channel within 16
+  local a="$1" b="$2" i d
+  for i in 1 3 5; do
+    d=$((16#${a:i:2} - 16#${b:i:2}))
+    [ "${d#-}" -le 16 ] || return 1
+  done
+}
+list_ground() {  # the colour of the open list near its lower right corner
+  local x y w h
+  read -r x y w h < <(geometry_of "$(combo_window)")
+  import -window root -crop "1x1+$((x + w - 8))+$((y + h - 8))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}'
+}
+open_list_in() {  # theme field-colour
+  window_click 1168 317
+  expect "the Method picker opens its list ($1 theme)" wait_for 20 combo_open
+  sleep 0.5
+  screenshot "window-$1-picker"
+  local ground
+  ground=$(list_ground)
+  if near_colour "$ground" "$2"; then pass "the open list is drawn in the $1 theme's colours"; else
+    fail "the open list is drawn in the $1 theme's colours: ground $ground, expected $2"
+  fi
+  xdotool key Escape
+  wait_for 20 not combo_open
+}
+open_list_in dark '#0F211C'
 # The rail (left column) before and after the screen scrolls to its end.
 crop rail-before $((WX + 20)) $((WY + 10)) 210 860
 xdotool mousemove $((WX + 700)) $((WY + 500))
@@ -85,6 +114,8 @@ for _ in $(seq 15); do xdotool click 4; done
 window_click 199 56
 sleep 2
 screenshot window-light
+# The list follows the theme chosen while the program runs.
+open_list_in light '#F8F2E1'
 quit_program
 
 # --- a start hidden in the tray, shown later: laid out at the window's size -----------------------
@@ -105,10 +136,14 @@ wait_for 120 page_started
 sleep 1
 screenshot window-hidden-shown
 window_origin
-crop panel-hidden $((WX + 1030)) $((WY + 22)) 310 780
+crop panel-hidden $((WX + 1030)) $((WY + 22)) 310 856
 quit_program
 expect "the Today settings after a hidden start are laid out as after a normal start (not the narrow layout)" \
   same_image panel-hidden panel-shown
 cp "$WORK/panel-hidden.png" "$WORK/panel-shown.png" "$WORK"/run-*.log "$ARTIFACTS/" 2>/dev/null
+
+# The program's log holds no GTK or GDK assertion and no missing media element or encoder.
+log_faults() { grep -hE -- '-CRITICAL|-WARNING|GStreamer element|WebVTT' "$WORK"/run-*.log "$WORK/second.log"; }
+expect_eq "the program's log is clean" "$(log_faults)" ""
 
 finish "window test"

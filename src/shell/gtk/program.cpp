@@ -20,6 +20,7 @@
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/page_host.h"
+#include "shell/gtk/popup_style.h"
 #include "shell/gtk/window_icon.h"
 #include "shell/page_rendering.h"
 #include "update/check_for_update.h"
@@ -76,6 +77,18 @@ void paint_ground(GtkWindow* window, WebKitWebView* view, std::string_view colou
   PageHost::set_ground(view, colour);
 }
 
+// The page mirrors each change of its theme to the host (kv_set of "lumara_theme"): the pickers'
+// open lists follow it at once.
+void follow_page_theme(const CallOrigin& origin, const Call& call) {
+  if (!origin.local || call.name != "kv_set") return;
+  const auto* args = std::get_if<nlohmann::json>(&call.payload);
+  if (args == nullptr || !args->is_object()) return;
+  auto key = args->find("key");
+  auto value = args->find("value");
+  if (key == args->end() || value == args->end() || !value->is_string()) return;
+  if (*key == "lumara_theme") style_web_popups(value->get_ref<const std::string&>());
+}
+
 // Creates the configured windows with their pages; none is shown before setup has run.
 void create_windows(Program& p) {
   for (const auto& config : p.context.windows) {
@@ -123,6 +136,7 @@ void start(Program& p) {
       PageHost::Options{p.context.assets, app_folder(g_get_user_data_dir(), p.context) / "webview",
                         app_folder(g_get_user_cache_dir(), p.context) / "webview",
                         [&p](const CallOrigin& origin, Call call) {
+                          follow_page_theme(origin, call);
                           handle_page_call(p.app, origin, std::move(call));
                         }});
   create_windows(p);
@@ -133,7 +147,9 @@ void start(Program& p) {
     fatal(setup_failed_message(done.error()));
   }
   // The page mirrors its theme to the host: the light theme's ground before the windows appear.
-  if (auto theme = kv_get(p.states->search, "lumara_theme"); theme && *theme) {
+  auto theme = kv_get(p.states->search, "lumara_theme");
+  style_web_popups(theme && *theme ? std::string_view(**theme) : std::string_view());
+  if (theme && *theme) {
     for (GList* w = gtk_application_get_windows(p.application); w; w = w->next) {
       GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
       if (child && WEBKIT_IS_WEB_VIEW(child)) {

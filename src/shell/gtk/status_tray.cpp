@@ -1,5 +1,8 @@
 #include "shell/gtk/status_tray.h"
 
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 #include <optional>
 
 namespace lumara::gtk {
@@ -20,6 +23,19 @@ std::optional<TrayIconEvent::Button> button_of(guint button) {
     default:
       return std::nullopt;
   }
+}
+
+// Names the icon's window (its WM_CLASS, which tray hosts and tools find it by). Written on the
+// window itself: gtk_status_icon_set_name would unrealize and realize the already shown icon
+// window, which leaves GDK's count of frozen updates unbalanced (a Gdk-CRITICAL from
+// gdk_window_thaw_toplevel_updates at every start under a window manager or a tray host).
+void name_icon_window(GtkStatusIcon* icon, const std::string& name) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return;
+  guint32 window = gtk_status_icon_get_x11_window_id(icon);
+  if (window == 0) return;
+  XClassHint hint{const_cast<char*>(name.c_str()), const_cast<char*>(name.c_str())};
+  XSetClassHint(GDK_DISPLAY_XDISPLAY(display), window, &hint);
 }
 
 struct MenuBinding {
@@ -55,7 +71,7 @@ std::expected<std::unique_ptr<StatusTray>, std::string> StatusTray::create(TrayS
   if (copy == nullptr) return std::unexpected(std::string("the tray icon image cannot be copied"));
   tray->icon_ = gtk_status_icon_new_from_pixbuf(copy);
   g_object_unref(copy);
-  gtk_status_icon_set_name(tray->icon_, tray->settings_.id.c_str());
+  name_icon_window(tray->icon_, tray->settings_.id);
   gtk_status_icon_set_title(tray->icon_, "Lumara");
   gtk_status_icon_set_tooltip_text(tray->icon_, tray->settings_.tooltip.c_str());
   g_signal_connect(tray->icon_, "button-press-event", G_CALLBACK(on_button), tray.get());
