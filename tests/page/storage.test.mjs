@@ -294,7 +294,8 @@ describe('theme and Qur\'an font', () => {
         ['light', '#EFE7D1', '#F8F2E1', '#9A7B2E', '#17251F', '#0E7D70', '#C25B4E', 'moon']);
       assert.equal(light.qfont, dark.qfont);
       assert.equal(light.bodyBg, 'rgb(239, 231, 209)');
-      await page.waitForTimeout(400); // colour transitions of the rail entries
+      // The rail entries' colours change by transition: read them once every transition has run.
+      await page.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === 'running'));
       assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.head h1')).color), 'rgb(22, 36, 30)', 'main text tone');
       assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.nav-item.active')).color), 'rgb(138, 109, 36)', 'accent tone');
       await page.click('#themeBtn');
