@@ -10,7 +10,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { chromium as cdp } from 'playwright-core';
 import { assetMap } from '../tests/page/lib/assets.mjs';
+import { findInvoke, HostProcess } from '../tests/page/lib/host.mjs';
+import { QURAN_TEXT_API } from '../tests/page/lib/services.mjs';
 import { startServer } from '../tests/page/lib/server.mjs';
 
 const args = process.argv.slice(2);
@@ -24,6 +27,10 @@ const FULL = Number(option('full', 3));          // of which, runs with the idle
 const IDLE = Number(option('idle', 60));         // seconds of each idle spell
 const SETTLE = Number(option('settle', 10));     // seconds after first content before the memory
 const CHROMIUM = process.env.LUMARA_CHROMIUM ?? '/usr/bin/chromium';
+// With --quran every start opens the Qur'an reader at Al-Baqarah (286 verses) after the settle,
+// and memory and idle CPU are measured there.
+const QURAN = args.includes('--quran');
+const SHOTS = option('shots', null);             // a folder for a screenshot of each variant's first run
 const PROBE = path.join(BUILD, 'tests/desktop/first-paint-probe');
 const CLOSE = path.join(BUILD, 'tests/desktop/x-close-request');
 const TICK = 100;  // clock ticks a second (USER_HZ on Linux)
@@ -67,6 +74,17 @@ function members(home) {
 function pssKb(pid) {
   const m = /^Pss:\s+(\d+)/m.exec(readProc(pid, 'smaps_rollup') ?? '');
   return m ? Number(m[1]) : 0;
+}
+// Memory no other process shares: PSS also counts a share of the libraries that other programs on
+// the machine (another WebKit or Chromium) happen to map, USS does not.
+function ussKb(pid) {
+  const text = readProc(pid, 'smaps_rollup') ?? '';
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(text)?.[1] ?? 0);
+  return field('Private_Clean') + field('Private_Dirty');
+}
+function windowOrigin(window) {
+  const out = spawnSync('xdotool', ['getwindowgeometry', '--shell', window], { encoding: 'utf8' }).stdout;
+  return [Number(/X=(-?\d+)/.exec(out)?.[1] ?? 0), Number(/Y=(-?\d+)/.exec(out)?.[1] ?? 0)];
 }
 // What a process is for: the program's own process, WebKit's web and network processes, or
 // Chromium's browser and its --type= children.
@@ -145,6 +163,15 @@ function variants(pageUrl) {
     kind: 'lumara',
     start: (home) => spawn(program, [], { env: envFor(home, extraEnv), stdio: 'ignore' }),
     hide: (window) => spawnSync(CLOSE, [window]),
+    // As a user would: the rail's Qur'an item (the reader opens Al-Fatihah), then the second row of
+    // the surah list (the window is 1360x900, centred, undecorated).
+    openQuran: async (window) => {
+      const [x, y] = windowOrigin(window);
+      for (const [dx, dy, wait] of [[125, 227, 3000], [1185, 265, 4000]]) {
+        spawnSync('xdotool', ['mousemove', String(x + dx), String(y + dy), 'click', '1']);
+        await sleep(wait);
+      }
+    },
   });
   list.push(lumara('Lumara', process.env.LUMARA_PROGRAM ?? path.join(BUILD, 'lumara')));
   if (process.env.LUMARA_BASELINE) list.push(lumara('Lumara (baseline)', process.env.LUMARA_BASELINE));
@@ -154,9 +181,30 @@ function variants(pageUrl) {
     start: (home) => spawn(CHROMIUM, [
       `--app=${pageUrl}`, `--user-data-dir=${home}/chromium`, '--no-first-run', '--no-default-browser-check',
       '--no-sandbox', '--password-store=basic', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--window-size=1360,900', '--window-position=280,90', ...extra,
+      '--disable-sync', '--window-size=1360,900', '--window-position=280,90',
+      ...(QURAN ? ['--remote-debugging-port=0'] : []), ...extra,
     ], { env: envFor(home), stdio: 'ignore' }),
     hide: (window) => spawnSync('xdotool', ['windowunmap', window]),
+    // The same two clicks, through the debugging port (Chromium draws its own title bar, so screen
+    // positions differ); without a host the page reads the verses from its text service, answered
+    // here with the host's own rows, and the port is let go before anything is measured.
+    openQuran: async (window, home) => {
+      const port = fs.readFileSync(`${home}/chromium/DevToolsActivePort`, 'utf8').split('\n')[0];
+      const browser = await cdp.connectOverCDP(`http://127.0.0.1:${port}`);
+      try {
+        const context = browser.contexts()[0];
+        await context.route(`${QURAN_TEXT_API}/**`, (route) => route.fulfill({ json: textServiceAnswer(route.request().url()) }));
+        const page = context.pages()[0];
+        await page.click('.rail .nav-item[data-view="quran"]');
+        await sleep(3000);
+        await page.click('#browseList .b-row[data-key="s2"]');
+        await page.waitForFunction(() => document.querySelectorAll('.ayah').length >= 286, null, { timeout: 30000 });
+        await context.unroute(`${QURAN_TEXT_API}/**`);
+      } finally {
+        await browser.close();
+      }
+      await sleep(1000);
+    },
   });
   list.push(chromium('Chromium --app', []));
   if (args.includes('--with-disable-gpu')) list.push(chromium('Chromium --app --disable-gpu', ['--disable-gpu']));
@@ -187,12 +235,22 @@ async function oneRun(variant, full) {
     result.firstFrame = first ? first.slice(1).map(Number) : null;
     result.blankMaxLuma = luma ? Number(luma[0]) : null;
     await sleep(SETTLE * 1000);
+    if (QURAN) {
+      await variant.openQuran(window, home);
+      await sleep(SETTLE * 1000);
+    }
+    if (SHOTS && !shotTaken.has(variant.label)) {
+      shotTaken.add(variant.label);
+      spawnSync('import', ['-window', 'root', path.join(SHOTS, `${variant.label.replace(/[^A-Za-z0-9]+/g, '-')}.png`)]);
+    }
     const pids = members(home);
     result.roles = {};
     result.pss = 0;
+    result.uss = 0;
     for (const pid of pids) {
       const kb = pssKb(pid);
       result.pss += kb / 1024;
+      result.uss += ussKb(pid) / 1024;
       const r = role(pid);
       result.roles[r] = (result.roles[r] ?? 0) + kb / 1024;
     }
@@ -224,6 +282,7 @@ function report(list, results) {
   const by = (label) => results.filter((r) => r.label === label && !r.error);
   const rows = [
     ['PSS of all processes, page loaded (MB)', (r) => r.pss, 0, 0.55],
+    ['USS of all processes (MB)', (r) => r.uss, 0, null],
     ['CPU s over idle, window shown', (r) => r.cpuShown, 2, 0.5],
     ['CPU s over idle, hidden', (r) => r.cpuHidden, 2, null],
     ['exec → window mapped (ms)', (r) => r.mapped, 0, null],
@@ -233,7 +292,8 @@ function report(list, results) {
   ];
   const reference = 'Chromium --app';
   const out = [];
-  out.push(`# ${RUNS} start-ups per variant (${FULL} with ${IDLE} s idle spells), interleaved; min / median / max`);
+  out.push(`# ${RUNS} start-ups per variant (${FULL} with ${IDLE} s idle spells), interleaved; min / median / max` +
+    (QURAN ? '; measured with the Qur\'an reader open at Al-Baqarah' : ''));
   out.push(`| measure | ${list.map((v) => v.label).join(' | ')} | Lumara ÷ ${reference} (medians) | goal |`);
   out.push(`|---|${list.map(() => '---|').join('')}---|---|`);
   for (const [name, pick, digits, goal] of rows) {
@@ -260,10 +320,37 @@ function report(list, results) {
   return out.join('\n');
 }
 
+// The text service's answer for a surah, from the host's own rows in the page's default translation
+// (the one Lumara's page asks its host for): the Arabic for the Arabic
+// editions, the translation for the others.
+let quranRows = [];
+const ARABIC_EDITIONS = ['quran-uthmani', 'quran-simple-clean', 'quran-tajweed'];
+function textServiceAnswer(url) {
+  const edition = decodeURIComponent(url.split('/').pop());
+  const arabic = ARABIC_EDITIONS.includes(edition);
+  return { code: 200, status: 'OK', data: { ayahs: quranRows.map((r) => ({ numberInSurah: r.ayah, text: arabic ? r.ar : r.en })) } };
+}
+async function loadQuranRows() {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'lumara-side-host-'));
+  const host = await HostProcess.start({ bin: findInvoke(), resources: path.join(BUILD, 'resources'), data });
+  try {
+    const reply = await host.invoke('quran_surah', { surah: 2, edition: 'Dovrel' });
+    if (!Array.isArray(reply.ok) || reply.ok.length !== 286) throw new Error(`the host's Al-Baqarah: ${JSON.stringify(reply).slice(0, 200)}`);
+    quranRows = reply.ok;
+  } finally {
+    await host.stop();
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+}
+
+const shotTaken = new Set();
+
 async function main() {
   for (const tool of [PROBE, CLOSE]) {
     if (!fs.existsSync(tool)) throw new Error(`${tool} is missing: build first (scripts/build.sh)`);
   }
+  if (QURAN) await loadQuranRows();
+  if (SHOTS) fs.mkdirSync(SHOTS, { recursive: true });
   const server = await startServer(assetMap());
   const list = variants(`${server.origin}/lumara-prototype.html`);
   const results = [];

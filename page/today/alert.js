@@ -3,6 +3,7 @@
 var firedFor = readFiredFor();
 var adhanAudio = new Audio();
 var _actx = null;
+var _beeping = 0;
 var _bismillahAudio = null;
 var _bismillahPending = null;
 var _duaTimer = null;
@@ -160,7 +161,16 @@ function armAudio() {
   }
   try {
     if (!_actx) _actx = new (window.AudioContext || window.webkitAudioContext)();
-    else if (_actx.state === 'suspended') _actx.resume();
+    var started = _actx.resume();
+    if (started && typeof started.then === 'function') started.then(restAudio, function () {});
+  } catch (e) { /* no Web Audio */ }
+}
+
+// A running audio context renders silence without end (in WebKit a tenth of a core, shown or
+// hidden): once unlocked it rests until a beep, and again after it.
+function restAudio() {
+  try {
+    if (_actx && !_beeping && _actx.state === 'running') _actx.suspend();
   } catch (e) { /* no Web Audio */ }
 }
 ['pointerdown', 'keydown', 'touchstart'].forEach(function (type) {
@@ -297,8 +307,10 @@ function beep() {
     if (!_actx) _actx = new (window.AudioContext || window.webkitAudioContext)();
     if (_actx.state === 'suspended') _actx.resume();
     var t0 = _actx.currentTime;
-    [0, 0.28, 0.56].forEach(function (off) {
+    _beeping++;
+    [0, 0.28, 0.56].forEach(function (off, i) {
       var osc = _actx.createOscillator();
+      if (i === 2) osc.onended = function () { _beeping--; restAudio(); };
       var g = _actx.createGain();
       osc.type = 'sine';
       osc.frequency.value = 880;

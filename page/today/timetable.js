@@ -235,7 +235,17 @@ function showCountdown(leftMs) {
   var s = secs % 60;
   if (elCount) elCount.textContent = pad2(h) + ' : ' + pad2(m) + ' : ' + pad2(s);
   var f = 1 - Math.min(1, leftMs / (6 * 3600 * 1000));
-  if (arc) arc.setAttribute('stroke-dashoffset', String(Math.round(942 - (942 * 0.66 * f + 320 * (1 - f)))));
+  if (arc) setArcOffset(Math.round(942 - (942 * 0.66 * f + 320 * (1 - f))));
+}
+
+// The ring eases to a new target (its first draw, the next prayer) but steps through its creep of one
+// unit every minute or so: that step is under a pixel, and easing it would redraw the glowing ring
+// sixty times a second for a second.
+function setArcOffset(off) {
+  var was = Number(arc.getAttribute('stroke-dashoffset'));
+  if (was === off) return;
+  arc.style.transition = Math.abs(off - was) <= 2 ? 'none' : '';
+  arc.setAttribute('stroke-dashoffset', String(off));
 }
 
 function tick() {

@@ -358,3 +358,18 @@ describe('start-up recitation', () => {
     }
   });
 });
+
+describe('the audio context', () => {
+  it('unlocked by the first click, it rests between beeps instead of rendering silence all day', async () => {
+    const h = await open({ spies: ['showPostAdhanDua', 'pulseRing'] });
+    try {
+      await h.page.mouse.click(5, 5);
+      await until(h.page, () => _actx !== null && _actx.state === 'suspended', undefined, 15000);
+      await h.page.evaluate(() => beep());
+      await until(h.page, () => _actx.state === 'running', undefined, 15000);
+      await until(h.page, () => _actx.state === 'suspended' && _beeping === 0, undefined, 15000);
+    } finally {
+      await h.close();
+    }
+  });
+});

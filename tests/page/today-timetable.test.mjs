@@ -59,6 +59,22 @@ describe('marks and countdown', () => {
     }
   });
 
+  it('the ring eases to its target once, then steps through its creep without easing', async () => {
+    const h = await open(at('2025-06-10T11:00:00Z')); // 14:00, Asr at 16:30
+    try {
+      const arc = () => h.page.$eval('#arc', (el) => [Number(el.getAttribute('stroke-dashoffset')), el.style.transition]);
+      await h.run(1000);
+      const [first, firstEasing] = await arc();
+      assert.equal(firstEasing, '', 'the jump from the resting ring to the target eases');
+      await h.run(80000);
+      const [later, laterEasing] = await arc();
+      assert.ok(first - later >= 1 && first - later <= 2, `a step of a unit or two, not ${first} -> ${later}`);
+      assert.equal(laterEasing, 'none');
+    } finally {
+      await h.close();
+    }
+  });
+
   it('after Isha the target is tomorrow\'s Fajr, every other cell done, and midnight redraws without an alert', async () => {
     // 23:59:58 in Cairo
     const h = await open(at('2025-06-10T20:59:58Z'));
