@@ -224,8 +224,9 @@ export class Harness {
   }
 }
 
-// Waits until fn (run in the page) returns a truthy value; fails after the time-out.
-export async function until(page, fn, arg, timeout = 5000) {
+// Waits until fn (run in the page) returns a truthy value; fails after the time-out, which is long
+// because the suite runs many browsers at once and a loaded machine is slow to get there.
+export async function until(page, fn, arg, timeout = 30000) {
   await page.waitForFunction(fn, arg, { timeout, polling: 25 });
 }
 
