@@ -27,16 +27,8 @@ while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html"
 PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
 has_in_page() { [ -f "$PAGE_FILE" ] && grep -q "$1" "$PAGE_FILE"; }
 
-# The page has drawn itself once the rail's dark fill shows where the blank window was light.
-painted() {
-  local wx wy ww wh rgb
-  read -r wx wy ww wh < <(geometry_of "$W")
-  rgb=$(import -window root -crop "1x1+$((wx + 60))+$((wy + 450))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
-  [ -n "$rgb" ] && [ $((16#${rgb:1:2} + 16#${rgb:3:2} + 16#${rgb:5:2})) -lt 200 ]
-}
-
 expect "the program starts with its window" start_lumara devotional
-expect "the page is drawn" wait_for 120 painted
+expect "the page is drawn" wait_for 120 page_drawn
 sleep 2
 
 # Keys that reach the page rather than a control would scroll it; every step starts at the top.

@@ -37,15 +37,8 @@ expect_eq "every character of \"$salawat\" has a font" "$(uncovered "$salawat")"
 expect_eq "every character of the 99 Names description has a font" "$(uncovered "$names_note")" ""
 expect_eq "the adhan bar's icon $bar_icon has a font" "$(uncovered "$bar_icon")" ""
 
-# The page has drawn itself once the rail's dark fill shows where the blank window was light.
-painted() {
-  local wx wy rgb
-  read -r wx wy _ _ < <(geometry_of "$W")
-  rgb=$(import -window root -crop "1x1+$((wx + 60))+$((wy + 450))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
-  [ -n "$rgb" ] && [ $((16#${rgb:1:2} + 16#${rgb:3:2} + 16#${rgb:5:2})) -lt 200 ]
-}
 expect "the program starts with its window" start_lumara glyphs
-expect "the page is drawn" wait_for 120 painted
+expect "the page is drawn" wait_for 120 page_drawn
 sleep 2
 shot() {  # name x y w h: a part of the window, kept
   local wx wy

@@ -184,6 +184,13 @@ start_lumara() {  # profile [args...]
   W=$(main_window "$LUMARA")
   wait_for 30 mapped "$W"
 }
+# The page has drawn itself once the rail's dark fill shows where the blank window was light.
+page_drawn() {
+  local wx wy rgb
+  read -r wx wy _ _ < <(geometry_of "$W")
+  rgb=$(import -window root -crop "1x1+$((wx + 60))+$((wy + 450))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ -n "$rgb" ] && [ $((16#${rgb:1:2} + 16#${rgb:3:2} + 16#${rgb:5:2})) -lt 200 ]
+}
 # A click at (x, y) inside the window W, as a user's mouse would.
 window_click() {  # x y
   local wx wy ww wh
