@@ -17,6 +17,7 @@
 #include "commands/store.h"
 #include "dispatch/page_calls.h"
 #include "net/task_pool.h"
+#include "shell/gtk/engine_environment.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/page_host.h"
@@ -180,6 +181,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 }  // namespace
 
 int start_program(int argc, char** argv) {
+  set_engine_environment();
   mark_main_thread();
   static Program p;  // lives until the process ends
   p.args.assign(argv, argv + argc);
