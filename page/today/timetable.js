@@ -288,7 +288,8 @@ function tick() {
     }
     return;
   }
-  showCountdown(ms - now.getTime());
+  // A hidden page draws nothing; showing it again runs a tick at once.
+  if (document.visibilityState !== 'hidden') showCountdown(ms - now.getTime());
 }
 
 document.addEventListener('visibilitychange', function () {

@@ -75,6 +75,29 @@ describe('marks and countdown', () => {
     }
   });
 
+  it('a hidden window leaves the count alone, is brought up to date when shown, and still sounds the adhan', async () => {
+    const setShown = (page, shown) => page.evaluate((v) => {
+      Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, shown);
+    const h = await open(at('2025-06-10T13:29:50Z')); // 16:29:50, Asr at 16:30
+    try {
+      await h.run(1000);
+      assert.equal(await h.page.textContent('#count'), '00 : 00 : 09');
+      await setShown(h.page, false);
+      await h.run(3000);
+      assert.equal(await h.page.textContent('#count'), '00 : 00 : 09', 'nothing is drawn while hidden');
+      await setShown(h.page, true);
+      assert.equal(await h.page.textContent('#count'), '00 : 00 : 06', 'the count is right the moment it shows');
+      await setShown(h.page, false);
+      await h.run(8000);
+      const azans = (await h.plays()).filter((p) => /azan/.test(p.src));
+      assert.equal(azans.length, 1, 'the adhan sounds at its time with the window hidden');
+    } finally {
+      await h.close();
+    }
+  });
+
   it('after Isha the target is tomorrow\'s Fajr, every other cell done, and midnight redraws without an alert', async () => {
     // 23:59:58 in Cairo
     const h = await open(at('2025-06-10T20:59:58Z'));
