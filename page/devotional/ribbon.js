@@ -1,6 +1,7 @@
 /* ---- The 99 Names frame: a ribbon of the Name ﷲ moving round the border ---- */
 var _ribbonRAF = null;
 var _ribbonResizeTimer = null;
+var _ribbonOffset = 0;
 var SVG_NS = 'http://www.w3.org/2000/svg';
 
 // One closed rounded rectangle, clockwise from the end of the top-left corner.
@@ -61,13 +62,22 @@ function buildRibbon() {
     place(0);
     return;
   }
-  var offset = 0;
+  // The ribbon carries on from where it stood when the screen was left.
   var step = function () {
-    place(offset);
-    offset = (offset + P / 3600) % P;
+    _ribbonOffset = _ribbonOffset % P;
+    place(_ribbonOffset);
+    _ribbonOffset = (_ribbonOffset + P / 3600) % P;
     _ribbonRAF = requestAnimationFrame(step);
   };
   step();
+}
+
+// Its frame loop runs only while the 99 Names screen shows: a loop left running behind another
+// screen would redraw the page sixty times a second for nothing.
+function stopRibbon() {
+  if (_ribbonRAF === null) return;
+  cancelAnimationFrame(_ribbonRAF);
+  _ribbonRAF = null;
 }
 
 window.addEventListener('resize', function () {

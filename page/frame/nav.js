@@ -18,7 +18,7 @@ var VIEW_STEPS = {
     }
   },
   hadith: function () { if (!hadithLoaded) setColl(Object.keys(HAD_NAMES)[0]); },
-  names: function () { if (!namesLoaded) renderNames(); },
+  names: function () { if (!namesLoaded) renderNames(); else buildRibbon(); },
   nearby: function () {
     if (!nearbyLoaded) {
       nearbyLoaded = true;
@@ -43,7 +43,10 @@ function showView(id) {
   document.querySelectorAll('main > section.view').forEach(function (sec) {
     sec.classList.toggle('active', sec.id === id);
   });
-  if (id !== 'names') guarded(stopNamesRecite);
+  if (id !== 'names') {
+    guarded(stopNamesRecite);
+    guarded(stopRibbon);
+  }
   if (Object.prototype.hasOwnProperty.call(VIEW_STEPS, id)) guarded(VIEW_STEPS[id]);
   guarded(function () { updatePanel(id); });
   guarded(updatePlayerVisibility);

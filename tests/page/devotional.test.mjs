@@ -307,6 +307,30 @@ describe('devotional screens', () => {
       }
     });
 
+    it('the moving ribbon stops when the screen is left and carries on from there on return', async () => {
+      const { page, close } = await h.open({ bridge: 'stub' });
+      try {
+        const firstX = () => page.$eval('#nfRibbon text', (t) => t.getAttribute('x'));
+        const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 150)))));
+        await page.evaluate(() => showView('names'));
+        await until(page, () => document.querySelectorAll('#nfRibbon text').length >= 12);
+        const start = Number(await firstX());
+        await until(page, (x) => Number(document.querySelector('#nfRibbon text').getAttribute('x')) > x + 10, start);
+        await page.evaluate(() => showView('home'));
+        assert.equal(await page.evaluate(() => _ribbonRAF), null, 'no frame loop behind another screen');
+        const left = await firstX();
+        await frames();
+        assert.equal(await firstX(), left);
+        // Read in the same turn as the return: the loop moves it on at every frame after.
+        const back = Number(await page.evaluate(() => { showView('names'); return document.querySelector('#nfRibbon text').getAttribute('x'); }));
+        assert.notEqual(await page.evaluate(() => _ribbonRAF), null);
+        assert.ok(Math.abs(back - Number(left)) < 2, `carries on from ${left}, not from the start (${start}): ${back}`);
+        await until(page, (x) => document.querySelector('#nfRibbon text').getAttribute('x') !== x, String(back));
+      } finally {
+        await close();
+      }
+    });
+
     it('the recitation plays, pauses when the screen is left, and a load error notifies', async () => {
       const playable = await h.open({ bridge: 'stub', instrument: "NAMES_AUDIO = 'taawwudh.mp3';" });
       try {
