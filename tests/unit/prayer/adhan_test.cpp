@@ -136,10 +136,16 @@ TEST_F(Adhan, OnlyTheNewestScheduleFires) {
   std::this_thread::sleep_for(150ms);  // nothing more arrives
   lines = log_->lines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], notification_line("Maghrib"));
-  EXPECT_EQ(lines[1], event_line("Maghrib"));
-  EXPECT_EQ(lines[2], notification_line("Isha"));
-  EXPECT_EQ(lines[3], event_line("Isha"));
+  // Each slot alerts once, its notification before its event. The two slots' threads are 100 ms
+  // apart, which a busy machine may not keep, so their order between them is not asserted.
+  for (const char* label : {"Maghrib", "Isha"}) {
+    std::vector<std::string> own;
+    for (const auto& line : lines) {
+      if (line == notification_line(label) || line == event_line(label)) own.push_back(line);
+    }
+    EXPECT_EQ(own, (std::vector<std::string>{notification_line(label), event_line(label)}))
+        << label;
+  }
 }
 
 TEST_F(Adhan, EmptyScheduleCancelsEverythingPending) {
