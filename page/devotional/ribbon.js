@@ -63,8 +63,8 @@ function buildRibbon() {
     return;
   }
   // The ribbon carries on from where it stood when the screen was left.
+  _ribbonOffset %= P;
   var step = function () {
-    _ribbonOffset = _ribbonOffset % P;
     place(_ribbonOffset);
     _ribbonOffset = (_ribbonOffset + P / 3600) % P;
     _ribbonRAF = requestAnimationFrame(step);

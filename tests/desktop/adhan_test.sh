@@ -202,6 +202,18 @@ trace_covers() { wait_for "${2:-60}" trace_reaches "$1"; }
 # Waits until sound has come after the adhan time, or the trace has passed the latest it may come.
 sound_or_past_latest() { [ -n "$(first_sound_after "$ADHAN_AT")" ] || trace_reaches $((ADHAN_AT + LATEST)); }
 wait_for_adhan_sound() { wait_for 200 sound_or_past_latest; }
+# Waits for the adhan's first sound: silence before its time, sound within LATEST after it, the
+# delay noted. Sets ONSET (the adhan time when nothing sounded, so that the checks after it still
+# run). A window is stamped when its 100 ms have been read: sound within the second reads by 1100 ms.
+hear_adhan_onset() {  # path-label what-sounds trace-ms-needed-after-the-onset
+  wait_for_adhan_sound
+  expect "silence until the adhan time" silent_between 0 "$ADHAN_AT"
+  ONSET=$(first_sound_after "$ADHAN_AT")
+  trace_covers $((${ONSET:-$ADHAN_AT} + $3))
+  note_delay "$1 adhan time to the end of the first window with sound" "${ONSET:+$((ONSET - ADHAN_AT))}"
+  expect "$2 is heard at the adhan time" between "${ONSET:-0}" "$ADHAN_AT" $((ADHAN_AT + LATEST))
+  ONSET=${ONSET:-$ADHAN_AT}
+}
 
 # --- (a) the recording plays ---------------------------------------------------------------------
 echo "# (a) the recordings host reachable"
@@ -209,14 +221,7 @@ expect "the stand-in recordings host answers by name over trusted HTTPS" start_r
 expect "the program starts hidden with its schedule" start_hidden_with_adhan online
 start_level_trace level-online.txt
 expect "the window stays hidden" none_mapped "$LUMARA"
-wait_for_adhan_sound
-expect "silence until the adhan time" silent_between 0 "$ADHAN_AT"
-ONSET=$(first_sound_after "$ADHAN_AT")
-trace_covers $((${ONSET:-$ADHAN_AT} + 4000))
-# (A window is stamped when its 100 ms have been read: sound within the second reads by 1100 ms.)
-note_delay "(a) adhan time to the end of the first window with sound" "${ONSET:+$((ONSET - ADHAN_AT))}"
-expect "the recording is heard at the adhan time" between "${ONSET:-0}" "$ADHAN_AT" $((ADHAN_AT + LATEST))
-ONSET=${ONSET:-$ADHAN_AT}
+hear_adhan_onset "(a)" "the recording" 4000
 expect "it sounds on without a break" sound_throughout "$((ONSET + 100))" $((ONSET + 3000))
 expect "what sounds is the recording's 440 Hz" tone_carries "$ONSET" $((ONSET + 3000)) 3
 expect "the recording came from the recordings host" grep -q ' GET /audio/adhan/azan1.mp3 ' "$SERVED"
@@ -245,13 +250,7 @@ expect "the program ends" wait_for 30 gone "$PROG"
 echo "# (b) the recordings host unreachable"
 expect "the program starts hidden with its schedule" start_hidden_with_adhan offline
 start_level_trace level-offline.txt
-wait_for_adhan_sound
-expect "silence until the adhan time" silent_between 0 "$ADHAN_AT"
-ONSET=$(first_sound_after "$ADHAN_AT")
-trace_covers $((${ONSET:-$ADHAN_AT} + 5000))
-note_delay "(b) adhan time to the end of the first window with sound" "${ONSET:+$((ONSET - ADHAN_AT))}"
-expect "the fallback is heard at the adhan time" between "${ONSET:-0}" "$ADHAN_AT" $((ADHAN_AT + LATEST))
-ONSET=${ONSET:-$ADHAN_AT}
+hear_adhan_onset "(b)" "the fallback" 5000
 BEEP=$(tone_peak_between $((ONSET - 100)) $((ONSET + 1000)) 4)
 expect "the beep's 880 Hz is heard (its level: $BEEP)" test "$BEEP" -gt $((LOUD * 10))
 # The beep is over after 0.8 s; what sounds on is the du'a clip.
