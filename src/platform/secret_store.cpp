@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -79,13 +80,66 @@ std::expected<bool, CredentialError> has_locked_item(const CredentialEntry& entr
   return locked;
 }
 
-// Runs `operation` on a thread of its own and waits at most kCredentialStoreTimeout. A locked
+// Calls that may raise the keyring's unlock prompt (reading, storing) reach the store one at a
+// time, in the order they were made, from one worker thread. gnome-keyring 42 keeps a queue of
+// the unlock requests waiting on a collection's prompt and aborts in it (an assertion in its
+// unlock code) when several of one client's requests are outstanding as the prompt completes,
+// taking every program's secrets down with it; one at a time, the later calls find the keyring
+// unlocked and raise no prompt at all.
+class PromptingCalls {
+ public:
+  // Queues `job`; false when the worker thread cannot be started.
+  bool post(std::function<void()> job) {
+    const std::lock_guard lock(mutex_);
+    if (!started_) {
+      try {
+        std::thread([this] { run(); }).detach();
+      } catch (const std::exception&) {
+        return false;
+      }
+      started_ = true;
+    }
+    jobs_.push_back(std::move(job));
+    wake_.notify_one();
+    return true;
+  }
+
+ private:
+  [[noreturn]] void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool started_ = false;
+};
+
+// Never destroyed: at exit its thread may still be waiting on a prompt nobody answered.
+PromptingCalls& prompting_calls() {
+  static auto* calls = new PromptingCalls;
+  return *calls;
+}
+
+// Whether a call may raise the unlock prompt, and so must wait its turn.
+enum class Prompts { No, May };
+
+// Runs `operation` off the caller's thread and waits at most kCredentialStoreTimeout. A locked
 // keyring answers with an unlock prompt that waits for the user; past the bound the caller gets
 // a failure at once while the prompt stays up, so the user can still unlock the keyring and try
 // again. The call is not cancelled: cancelling dismisses the prompt, which takes the keyring
 // daemon down (gnome-keyring 42) and with it every other program's secrets.
 template <class T>
-std::expected<T, CredentialError> bounded(std::string_view what,
+std::expected<T, CredentialError> bounded(std::string_view what, Prompts prompts,
                                           std::function<std::expected<T, CredentialError>()> op) {
   struct Pending {
     std::mutex mutex;
@@ -93,17 +147,26 @@ std::expected<T, CredentialError> bounded(std::string_view what,
     std::optional<std::expected<T, CredentialError>> result;
   };
   auto pending = std::make_shared<Pending>();
-  try {
-    std::thread([pending, op = std::move(op)] {
-      auto result = op();
-      const std::lock_guard lock(pending->mutex);
-      pending->result = std::move(result);
-      pending->finished.notify_all();
-    }).detach();
-  } catch (const std::exception& e) {
-    return std::unexpected(
-        CredentialError{CredentialErrorKind::Store,
-                        "Credential store error while " + std::string(what) + ": " + e.what()});
+  auto job = [pending, op = std::move(op)] {
+    auto result = op();
+    const std::lock_guard lock(pending->mutex);
+    pending->result = std::move(result);
+    pending->finished.notify_all();
+  };
+  if (prompts == Prompts::May) {
+    if (!prompting_calls().post(std::move(job))) {
+      return std::unexpected(CredentialError{CredentialErrorKind::Store,
+                                             "Credential store error while " + std::string(what) +
+                                                 ": its worker thread could not be started"});
+    }
+  } else {
+    try {
+      std::thread(std::move(job)).detach();
+    } catch (const std::exception& e) {
+      return std::unexpected(
+          CredentialError{CredentialErrorKind::Store,
+                          "Credential store error while " + std::string(what) + ": " + e.what()});
+    }
   }
   std::unique_lock lock(pending->mutex);
   if (!pending->finished.wait_for(lock, kCredentialStoreTimeout,
@@ -130,7 +193,7 @@ std::expected<CredentialEntry, CredentialError> open_credential_entry(std::strin
 
 std::expected<std::string, CredentialError> read_credential(const CredentialEntry& entry) {
   return bounded<std::string>(
-      "reading the secret", [entry]() -> std::expected<std::string, CredentialError> {
+      "reading the secret", Prompts::May, [entry]() -> std::expected<std::string, CredentialError> {
         GError* raw = nullptr;
         SecretValuePtr value(secret_password_lookup_binary_sync(&kSchema, nullptr, &raw, "service",
                                                                 entry.service.c_str(), "account",
@@ -156,38 +219,41 @@ std::expected<void, CredentialError> write_credential(const CredentialEntry& ent
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"),
       secret_value_unref);
   const std::string label = "Lumara (" + entry.account + ")";
-  return bounded<void>(
-      "storing the secret", [entry, value, label]() -> std::expected<void, CredentialError> {
-        GError* raw = nullptr;
-        const gboolean stored = secret_password_store_binary_sync(
-            &kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &raw,
-            "service", entry.service.c_str(), "account", entry.account.c_str(), nullptr);
-        const ErrorPtr error(raw);
-        if (!stored || error)
-          return std::unexpected(store_error(error.get(), "storing the secret"));
-        return {};
-      });
+  return bounded<void>("storing the secret", Prompts::May,
+                       [entry, value, label]() -> std::expected<void, CredentialError> {
+                         GError* raw = nullptr;
+                         const gboolean stored = secret_password_store_binary_sync(
+                             &kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
+                             nullptr, &raw, "service", entry.service.c_str(), "account",
+                             entry.account.c_str(), nullptr);
+                         const ErrorPtr error(raw);
+                         if (!stored || error)
+                           return std::unexpected(store_error(error.get(), "storing the secret"));
+                         return {};
+                       });
 }
 
 std::expected<void, CredentialError> delete_credential(const CredentialEntry& entry) {
-  return bounded<void>("removing the secret", [entry]() -> std::expected<void, CredentialError> {
-    GError* raw = nullptr;
-    const gboolean removed =
-        secret_password_clear_sync(&kSchema, nullptr, &raw, "service", entry.service.c_str(),
-                                   "account", entry.account.c_str(), nullptr);
-    const ErrorPtr error(raw);
-    if (error) return std::unexpected(store_error(error.get(), "removing the secret"));
-    if (removed) return {};
-    const auto locked = has_locked_item(entry);
-    if (!locked) return std::unexpected(locked.error());
-    if (*locked) {
-      return std::unexpected(CredentialError{
-          CredentialErrorKind::Store,
-          "Credential store error while removing the secret: the keyring is locked; unlock "
-          "it and try again"});
-    }
-    return std::unexpected(CredentialError{CredentialErrorKind::NoEntry, kNoEntryText});
-  });
+  // Removing never unlocks: items in a locked collection are left alone and reported below.
+  return bounded<void>(
+      "removing the secret", Prompts::No, [entry]() -> std::expected<void, CredentialError> {
+        GError* raw = nullptr;
+        const gboolean removed =
+            secret_password_clear_sync(&kSchema, nullptr, &raw, "service", entry.service.c_str(),
+                                       "account", entry.account.c_str(), nullptr);
+        const ErrorPtr error(raw);
+        if (error) return std::unexpected(store_error(error.get(), "removing the secret"));
+        if (removed) return {};
+        const auto locked = has_locked_item(entry);
+        if (!locked) return std::unexpected(locked.error());
+        if (*locked) {
+          return std::unexpected(CredentialError{
+              CredentialErrorKind::Store,
+              "Credential store error while removing the secret: the keyring is locked; unlock "
+              "it and try again"});
+        }
+        return std::unexpected(CredentialError{CredentialErrorKind::NoEntry, kNoEntryText});
+      });
 }
 
 std::string format_credential_error(const CredentialError& error) {
