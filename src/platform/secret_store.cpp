@@ -49,10 +49,15 @@ struct GObjectUnref {
   void operator()(void* o) const { g_object_unref(o); }
 };
 
+// "Credential store error while <what>: <detail>".
+CredentialError store_failure(std::string_view what, std::string_view detail) {
+  return {CredentialErrorKind::Store,
+          "Credential store error while " + std::string(what) + ": " + std::string(detail)};
+}
+
 CredentialError store_error(const GError* error, std::string_view what) {
-  std::string text = "Credential store error while " + std::string(what);
-  if (error != nullptr && error->message != nullptr) text += ": " + std::string(error->message);
-  return {CredentialErrorKind::Store, text};
+  if (error != nullptr && error->message != nullptr) return store_failure(what, error->message);
+  return {CredentialErrorKind::Store, "Credential store error while " + std::string(what)};
 }
 
 // Whether an item of the entry exists but sits in a locked collection: clearing skips such items
@@ -155,27 +160,21 @@ std::expected<T, CredentialError> bounded(std::string_view what, Prompts prompts
   };
   if (prompts == Prompts::May) {
     if (!prompting_calls().post(std::move(job))) {
-      return std::unexpected(CredentialError{CredentialErrorKind::Store,
-                                             "Credential store error while " + std::string(what) +
-                                                 ": its worker thread could not be started"});
+      return std::unexpected(store_failure(what, "its worker thread could not be started"));
     }
   } else {
     try {
       std::thread(std::move(job)).detach();
     } catch (const std::exception& e) {
-      return std::unexpected(
-          CredentialError{CredentialErrorKind::Store,
-                          "Credential store error while " + std::string(what) + ": " + e.what()});
+      return std::unexpected(store_failure(what, e.what()));
     }
   }
   std::unique_lock lock(pending->mutex);
   if (!pending->finished.wait_for(lock, kCredentialStoreTimeout,
                                   [&] { return pending->result.has_value(); })) {
-    return std::unexpected(CredentialError{
-        CredentialErrorKind::Store,
-        "Credential store error while " + std::string(what) + ": no answer within " +
-            std::to_string(kCredentialStoreTimeout.count()) +
-            " seconds (the keyring may be locked: unlock it, then try again)"});
+    return std::unexpected(
+        store_failure(what, "no answer within " + std::to_string(kCredentialStoreTimeout.count()) +
+                                " seconds (the keyring may be locked: unlock it, then try again)"));
   }
   return std::move(*pending->result);
 }
