@@ -27,7 +27,7 @@ BENCHMARK(BM_CalculateScheduleFixedClock)
     ->Arg(static_cast<int>(CalculationMethod::MuslimWorldLeague))
     ->Arg(static_cast<int>(CalculationMethod::UmmAlQura));
 
-// What prayer_times pays: the system's zone rules are read once per step.
+// What prayer_times pays: the system's zone rules are read for noon of the date.
 void BM_CalculateScheduleSystemClock(benchmark::State& state) {
   PrayerSchedule schedule = makkah(CalculationMethod::UmmAlQura);
   for (auto _ : state) {

@@ -6,8 +6,9 @@ namespace lumara::prayer {
 
 struct PrayerError {
   enum class Kind {
-    UnknownOffset,  // the local date or the UTC offset could not be read
-    InvalidTime,    // a component of a time out of its range; `component` names it
+    UnknownOffset,      // the local date or the UTC offset could not be read
+    InvalidTime,        // a component of a time out of its range; `component` names it
+    NoSunriseOrSunset,  // polar day or night: the day has no times to compute
   };
   Kind kind = Kind::UnknownOffset;
   std::string component;  // "hour", "minute", "second", "year", "month" or "day"
@@ -16,6 +17,7 @@ struct PrayerError {
   static PrayerError invalid_time(std::string component) {
     return {Kind::InvalidTime, std::move(component)};
   }
+  static PrayerError no_sunrise_or_sunset() { return {Kind::NoSunriseOrSunset, {}}; }
 };
 
 // The error's display text.

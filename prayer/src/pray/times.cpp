@@ -66,7 +66,7 @@ float sun_declination(float d) {
 
 std::expected<float, PrayerError> solar_noon_hours(CalendarDate date, float longitude,
                                                    const LocalClock& clock) {
-  auto offset = clock.offset();
+  auto offset = clock.offset(date);
   if (!offset) return std::unexpected(offset.error());
   const float zone_hours = offset->as_hours();
 
@@ -134,6 +134,18 @@ float sunrise_hours(const SolarDay& sun) {
   return sun.noon - hour_angle_hours(sun, kSunsetZenith);
 }
 
+float night_hours(float sunrise, float sunset) {
+  return 24.0f - (sunset - sunrise);
+}
+
+float fajr_by_night_portion(float sunrise, float night, float fajr_angle) {
+  return sunrise - (fajr_angle / 60.0f) * night;
+}
+
+float isha_by_night_portion(float sunset, float night, float isha_angle) {
+  return sunset + (isha_angle / 60.0f) * night;
+}
+
 std::expected<TimeOfDay, PrayerError> hours_to_time(float hours, CalendarDate date) {
   const float whole = std::floor(hours);
   const float hour = std::fmod(whole, 24.0f);  // keeps the sign of `whole`
@@ -168,14 +180,29 @@ std::expected<PrayerDay, PrayerError> calculate_schedule(const PrayerSchedule& s
                                                          const LocalClock& clock) {
   auto sun = solar_day(s, clock);
   if (!sun) return std::unexpected(sun.error());
+  const float dhuhr = sun->noon;
+  const float asr = asr_hours(*sun, s.config.madhab);
+  const float maghrib = maghrib_hours(*sun);
+  float isha = isha_hours(*sun, s);
+  float fajr = fajr_hours(*sun, s.config.fajr_angle);
+  const float sunrise = sunrise_hours(*sun);
+  // Under a midnight sun or a polar night there is no sunrise or sunset to measure from; no
+  // time of such a day would be true, so the day is refused rather than read as midnight.
+  if (std::isnan(dhuhr) || std::isnan(asr) || std::isnan(maghrib) || std::isnan(sunrise)) {
+    return std::unexpected(PrayerError::no_sunrise_or_sunset());
+  }
+  // Far from the equator in summer the sun may not sink as far as the fajr or isha angle; then
+  // that prayer takes the angle's sixtieth parts of the night, before sunrise or after sunset.
+  // Only the unreached time changes; a reached angle keeps its computed time.
+  if (std::isnan(fajr) || std::isnan(isha)) {
+    const float night = night_hours(sunrise, maghrib);
+    if (std::isnan(fajr)) fajr = fajr_by_night_portion(sunrise, night, s.config.fajr_angle);
+    if (std::isnan(isha)) isha = isha_by_night_portion(maghrib, night, s.config.isha_angle);
+  }
   // In this order; the first time that fails to convert ends the computation.
   const std::pair<float, TimeOfDay PrayerDay::*> steps[] = {
-      {sun->noon, &PrayerDay::dhuhr},
-      {asr_hours(*sun, s.config.madhab), &PrayerDay::asr},
-      {maghrib_hours(*sun), &PrayerDay::maghrib},
-      {isha_hours(*sun, s), &PrayerDay::isha},
-      {fajr_hours(*sun, s.config.fajr_angle), &PrayerDay::fajr},
-      {sunrise_hours(*sun), &PrayerDay::sunrise},
+      {dhuhr, &PrayerDay::dhuhr}, {asr, &PrayerDay::asr},   {maghrib, &PrayerDay::maghrib},
+      {isha, &PrayerDay::isha},   {fajr, &PrayerDay::fajr}, {sunrise, &PrayerDay::sunrise},
   };
   PrayerDay day;
   for (const auto& [hours, field] : steps) {

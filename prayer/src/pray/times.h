@@ -40,8 +40,10 @@ struct PrayerDay {
 std::expected<PrayerSchedule, PrayerError> new_prayer_schedule(
     float latitude, float longitude, const LocalClock& clock = system_local_clock());
 
-// The day's six times on the machine's clock (the clock's current UTC offset), computed in
-// single precision. A prayer whose angle the sun does not reach that day reads 00:00:00.
+// The day's six times on the machine's clock (the offset in force at local noon of the date),
+// computed in single precision. A fajr or isha angle the sun does not reach that day is replaced
+// by the angle-based portion of the night; a day without sunrise or sunset is refused
+// (NoSunriseOrSunset).
 std::expected<PrayerDay, PrayerError> calculate_schedule(
     const PrayerSchedule& schedule, const LocalClock& clock = system_local_clock());
 
@@ -51,7 +53,7 @@ std::expected<PrayerDay, PrayerError> calculate_schedule(
 float day_number(CalendarDate date);
 // The sun's declination on day d, degrees.
 float sun_declination(float d);
-// Solar noon on the local clock at the clock's current offset.
+// Solar noon on the local clock, at the offset the clock gives for the date.
 std::expected<float, PrayerError> solar_noon_hours(CalendarDate date, float longitude,
                                                    const LocalClock& clock);
 
@@ -76,6 +78,11 @@ float maghrib_hours(const SolarDay& sun);
 float isha_hours(const SolarDay& sun, const PrayerSchedule& schedule);
 float fajr_hours(const SolarDay& sun, float fajr_angle);
 float sunrise_hours(const SolarDay& sun);
+// Hours from sunset to the next sunrise, the next sunrise taken as this day's, a day later.
+float night_hours(float sunrise, float sunset);
+// Where the angle is never reached: angle/60 of the night before sunrise, or after sunset.
+float fajr_by_night_portion(float sunrise, float night, float fajr_angle);
+float isha_by_night_portion(float sunset, float night, float isha_angle);
 // A value in hours as a time of day on `date`: truncated to whole seconds, 24 h and more wrap
 // to the early hours, NaN and values below 0 read as 0 component by component.
 std::expected<TimeOfDay, PrayerError> hours_to_time(float hours, CalendarDate date);

@@ -8,50 +8,44 @@
 
 #include "pray/local_clock.h"
 #include "pray/times.h"
+#include "prayer_test_support.h"
 
 namespace lumara::prayer {
 namespace {
 
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* zone) {
-    if (const char* old = std::getenv("TZ")) saved_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+using testing::ScopedTz;
 
- private:
-  std::optional<std::string> saved_;
-};
-
-TEST(LocalClock, OffsetFollowsTheZoneRules) {
+TEST(LocalClock, OffsetAtNoonFollowsTheZoneRules) {
   const struct {
     const char* zone;
-    int total_seconds_a, total_seconds_b;  // standard and summer time where the zone has both
-  } zones[] = {
-      {"Asia/Riyadh", 3 * 3600, 3 * 3600},
-      {"Asia/Kolkata", 5 * 3600 + 1800, 5 * 3600 + 1800},
-      {"Asia/Kathmandu", 5 * 3600 + 2700, 5 * 3600 + 2700},
-      {"UTC", 0, 0},
-      {"America/St_Johns", -(3 * 3600 + 1800), -(2 * 3600 + 1800)},
-      {"America/New_York", -5 * 3600, -4 * 3600},
-      {"<+0330>-3:30", 3 * 3600 + 1800, 3 * 3600 + 1800},  // a POSIX rule, no zone file
+    CalendarDate date;
+    int total_seconds;
+  } rows[] = {
+      {"Asia/Riyadh", {2026, 1, 15}, 3 * 3600},
+      {"Asia/Kolkata", {2026, 7, 15}, 5 * 3600 + 1800},
+      {"Asia/Kathmandu", {2026, 1, 15}, 5 * 3600 + 2700},
+      {"UTC", {2026, 7, 15}, 0},
+      {"America/St_Johns", {2026, 1, 15}, -(3 * 3600 + 1800)},
+      {"America/St_Johns", {2026, 7, 15}, -(2 * 3600 + 1800)},
+      {"America/New_York", {2026, 1, 15}, -5 * 3600},
+      {"America/New_York", {2026, 7, 15}, -4 * 3600},
+      {"Australia/Sydney", {2026, 1, 15}, 11 * 3600},
+      {"Australia/Sydney", {2026, 7, 15}, 10 * 3600},
+      {"<+0330>-3:30", {2026, 7, 15}, 3 * 3600 + 1800},  // a POSIX rule, no zone file
+      // The offset of the date asked about, not of today.
+      {"Europe/Berlin", {2026, 3, 28}, 3600},
+      {"Europe/Berlin", {2026, 3, 29}, 2 * 3600},
+      {"Europe/Berlin", {2026, 10, 24}, 2 * 3600},
+      {"Europe/Berlin", {2026, 10, 25}, 3600},
   };
-  for (const auto& z : zones) {
-    SCOPED_TRACE(z.zone);
-    ScopedTz tz(z.zone);
-    auto offset = get_local_utc_offset();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.zone) + " " + std::to_string(r.date.month) + "/" +
+                 std::to_string(r.date.day));
+    ScopedTz tz(r.zone);
+    auto offset = get_utc_offset_at_noon(r.date);
     ASSERT_TRUE(offset.has_value());
     const int total = offset->hours * 3600 + offset->minutes * 60 + offset->seconds;
-    EXPECT_TRUE(total == z.total_seconds_a || total == z.total_seconds_b) << total;
+    EXPECT_EQ(total, r.total_seconds);
     // Minutes carry the sign of the hours.
     EXPECT_GE(offset->hours * offset->minutes, 0);
     EXPECT_EQ(offset->as_hours(), static_cast<float>(total) / 3600.0f);

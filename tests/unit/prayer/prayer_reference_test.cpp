@@ -2,7 +2,8 @@
 //  - float32_reference.json: the same single-precision arithmetic evaluated independently in
 //    JavaScript; the times must agree to the second.
 //  - adhan_reference.json: the npm package `adhan`, a full astronomical implementation set to the
-//    same angles, intervals and madhab, no high-latitude rule, no added minutes. The host's
+//    same angles, intervals and madhab, no added minutes, its twilight-angle rule only where the
+//    sun never reaches the fajr or isha angle (listed under "by_rule"). The host's
 //    short formulas take the sun's position at 0 h UT of the date, so their times move away from
 //    a full implementation by up to about two minutes at these latitudes; the bounds below are
 //    what the formulas allow, and still catch a wrong angle, interval, madhab or offset.
@@ -107,17 +108,15 @@ TEST(PrayerReference, AgreesWithTheAdhanPackage) {
                                          {"asr", 120},  {"maghrib", 75}, {"isha", 120}};
   std::size_t compared = 0;
   std::size_t within_20s = 0;
+  std::size_t by_rule = 0;
   for (const json& c : reference.at("cases")) {
     ASSERT_LT(std::abs(c.at("lat").get<double>()), 48.5);
+    by_rule += c.at("by_rule").size();
     const PrayerDay day = compute_case(c);
     for (const Named& p : kPrayers) {
       const json& expected = c.at("expected").at(p.key);
       const TimeOfDay actual = day.*p.field;
-      if (expected.is_null()) {
-        // The sun does not reach the angle that day: the host answers 00:00.
-        EXPECT_EQ(hms(actual), "00:00:00") << describe(c, p.key);
-        continue;
-      }
+      ASSERT_TRUE(expected.is_string()) << describe(c, p.key);
       int diff = std::abs(seconds_of_day(actual) - parse_seconds(expected));
       diff = std::min(diff, 86400 - diff);
       EXPECT_LE(diff, bound.at(p.key)) << describe(c, p.key) << ": " << hms(actual) << " against "
@@ -127,6 +126,8 @@ TEST(PrayerReference, AgreesWithTheAdhanPackage) {
     }
   }
   EXPECT_GT(compared, 20000u);
+  // Near 48 degrees in midsummer some fajr angles are not reached; those times are compared too.
+  EXPECT_GT(by_rule, 0u);
   // Most times agree within 20 s; a fault in a shared term would drag all of them away.
   EXPECT_GT(within_20s * 10, compared * 7) << within_20s << " of " << compared;
 }

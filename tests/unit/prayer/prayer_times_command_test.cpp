@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "commands/prayer_times.h"
+#include "prayer_test_support.h"
 #include "support/test_app.h"
 
 namespace lumara {
@@ -145,10 +146,12 @@ TEST_F(PrayerTimesCommand, ArgumentsAreReadAsTheDispatcherReadsThem) {
 }
 
 // Coordinates outside the globe give six meaningless times; they are refused instead. The edges
-// themselves are places and are computed with.
+// themselves are places and are computed with (the poles have no sunrise or sunset to give).
 TEST_F(PrayerTimesCommand, CoordinatesOutsideTheirRangesAreRefused) {
   const std::string lat_error(kLatitudeOutOfRange);
   const std::string lon_error(kLongitudeOutOfRange);
+  const std::string no_sunrise =
+      "The sun does not rise and set here on this date; prayer times cannot be computed";
   const struct {
     const char* lat;
     const char* lon;
@@ -162,8 +165,10 @@ TEST_F(PrayerTimesCommand, CoordinatesOutsideTheirRangesAreRefused) {
       {"21", "-720", lon_error},
       {"21", "1e300", lon_error},
       {"1e300", "-720", lat_error},
-      {"90", "180", ""},
-      {"-90", "-180", ""},
+      {"90", "180", no_sunrise},
+      {"-90", "-180", no_sunrise},
+      {"0", "180", ""},
+      {"0", "-180", ""},
       {"0", "0", ""},
   };
   for (const auto& c : cases) {
@@ -201,13 +206,67 @@ TEST(PrayerTimesBody, UnreadableClockIsRejectedWithItsText) {
       [] {
         return std::expected<prayer::CalendarDate, prayer::PrayerError>({2024, 3, 11});
       },
-      [] {
+      [](prayer::CalendarDate) {
         return std::expected<prayer::UtcOffset, prayer::PrayerError>(
             std::unexpected(prayer::PrayerError::unknown_offset()));
       }};
   auto times = prayer_times(21.4225, 39.8262, "4", "0", no_offset);
   ASSERT_FALSE(times.has_value());
   EXPECT_EQ(times.error(), "The system's UTC offset could not be determined");
+}
+
+// On the days the clocks change, the answer does not depend on the hour of asking: the whole day
+// is computed with the offset that holds at its noon, after a change in the early hours.
+TEST(PrayerTimesBody, ClockChangeDaysGiveOneAnswerAtEveryHour) {
+  const struct {
+    const char* zone;
+    double lat, lon;
+    prayer::CalendarDate date;
+    int offset_minutes;  // in force at noon
+  } days[] = {
+      {"Europe/Berlin", 52.52, 13.405, {2026, 3, 29}, 120},
+      {"Europe/Berlin", 52.52, 13.405, {2026, 10, 25}, 60},
+      {"America/New_York", 40.7128, -74.006, {2026, 3, 8}, -240},
+      {"America/New_York", 40.7128, -74.006, {2026, 11, 1}, -300},
+      {"Australia/Sydney", -33.8688, 151.2093, {2026, 4, 5}, 600},
+      {"Australia/Sydney", -33.8688, 151.2093, {2026, 10, 4}, 660},
+      // Santiago changes at midnight: the day before keeps its own offset to its end, though
+      // its last hour is lived twice (autumn) or the next day's first is skipped (spring).
+      {"America/Santiago", -33.4489, -70.6693, {2026, 4, 4}, -180},
+      {"America/Santiago", -33.4489, -70.6693, {2026, 4, 5}, -240},
+      {"America/Santiago", -33.4489, -70.6693, {2026, 9, 5}, -240},
+      {"America/Santiago", -33.4489, -70.6693, {2026, 9, 6}, -180},
+  };
+  const int asked_at[][2] = {{0, 30}, {1, 30}, {3, 30}, {12, 0}, {23, 30}, {23, 59}};
+  for (const auto& day : days) {
+    prayer::testing::ScopedTz tz(day.zone);
+    for (const char* method : {"1", "2", "3", "4", "5"}) {
+      const auto fixed =
+          prayer::fixed_local_clock(day.date, prayer::testing::offset_minutes(day.offset_minutes));
+      auto expected = prayer_times(day.lat, day.lon, method, "0", fixed);
+      ASSERT_TRUE(expected.has_value());
+      for (const auto& [hour, minute] : asked_at) {
+        const std::time_t now = prayer::testing::local_instant(day.date, hour, minute);
+        SCOPED_TRACE(std::string(day.zone) + " " + std::to_string(day.date.month) + "/" +
+                     std::to_string(day.date.day) + " asked at " + std::to_string(hour) + ":" +
+                     std::to_string(minute) + " method " + method);
+        // A skipped hour is asked an hour later, still on the same date.
+        ASSERT_EQ(prayer::get_local_date_at(now), day.date);
+        auto answer = prayer_times(day.lat, day.lon, method, "0",
+                                   prayer::zone_local_clock([now] { return now; }));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(serialize_prayer_times(*answer), serialize_prayer_times(*expected));
+      }
+    }
+  }
+  // Of the night Berlin's summer time ends: a quarter past one is still summer time, yet the
+  // day's times are those of the winter clock, as at noon.
+  prayer::testing::ScopedTz berlin("Europe/Berlin");
+  const std::time_t early = prayer::testing::local_instant({2026, 10, 25}, 1, 15);
+  auto times =
+      prayer_times(52.52, 13.405, "3", "0", prayer::zone_local_clock([early] { return early; }));
+  ASSERT_TRUE(times.has_value());
+  EXPECT_EQ(times->dhuhr, "11:50");
 }
 
 }  // namespace

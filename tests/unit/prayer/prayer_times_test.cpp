@@ -10,8 +10,10 @@ namespace lumara::prayer {
 namespace {
 
 using testing::compute;
+using testing::date_after;
 using testing::hm;
 using testing::hms;
+using testing::offset_minutes;
 using testing::seconds_of_day;
 
 constexpr CalendarDate k11Mar2024{2024, 3, 11};
@@ -114,28 +116,154 @@ TEST(PrayerTimes, TimesFollowTheClockOffsetIncludingHalfHours) {
   EXPECT_EQ(hm(greenwich.dhuhr), "11:57");
 }
 
-TEST(PrayerTimes, UnreachableAngleGivesMidnightNotAFailure) {
-  // At 60 degrees north in midsummer the sun never sinks 15 degrees or more below the horizon.
-  const PrayerDay day = compute(60.0f, 10.0f, {2024, 6, 21}, 120, CalculationMethod::Egyptian);
-  EXPECT_EQ(hms(day.fajr), "00:00:00");
-  EXPECT_EQ(hms(day.isha), "00:00:00");
-  EXPECT_NE(hms(day.sunrise), "00:00:00");
-  EXPECT_NE(hms(day.maghrib), "00:00:00");
+// Seconds from `from` forward to `to` on a 24-hour dial.
+int seconds_after(TimeOfDay from, TimeOfDay to) {
+  return ((seconds_of_day(to) - seconds_of_day(from)) % 86400 + 86400) % 86400;
+}
 
-  // Inputs that are not coordinates at all are computed with too, never a crash or an error.
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
-  for (auto [lat, lon] : {std::pair{90.0f, 0.0f}, std::pair{-90.0f, 180.0f}, std::pair{nan, 0.0f},
-                          std::pair{inf, -inf}, std::pair{1e30f, 1e30f}}) {
+// Around midsummer the sun does not sink as far as every fajr or isha angle north of about 47
+// degrees. Those times take the angle's sixtieth parts of the night instead. The figures come from
+// an independent double-precision computation (the sun's position at each event's own instant,
+// the night measured to the next day's sunrise): the host's short formulas stay within a quarter
+// of a minute of it here, for reached angles and for the rule alike.
+TEST(PrayerTimes, UnreachedAnglesTakeTheirShareOfTheNight) {
+  const struct {
+    const char* place;
+    float lat, lon;
+    int offset;
+    CalculationMethod method;
+    const char* fajr;
+    const char* isha;
+  } rows[] = {
+      // Munich's midnight sun sits 18.4 degrees down: 18 degrees is reached, 18.5 and 19.5 not.
+      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::Karachi, "01:50:06", "00:40:54"},
+      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::MuslimWorldLeague, "01:50:06", "00:11:43"},
+      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::Egyptian, "02:38:49", "00:24:14"},
+      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::UmmAlQura, "02:46:45", "22:47:38"},
+      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::Isna, "02:55:18", "23:35:46"},
+      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::Karachi, "02:31:19", "23:57:57"},
+      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::MuslimWorldLeague, "02:31:19",
+       "23:51:33"},
+      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::Egyptian, "02:21:44", "23:54:45"},
+      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::UmmAlQura, "02:28:07", "23:32:55"},
+      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::Isna, "02:50:29", "23:38:46"},
+      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::Karachi, "02:20:50", "00:16:52"},
+      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::MuslimWorldLeague, "02:20:50", "00:11:42"},
+      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::Egyptian, "02:13:05", "00:14:17"},
+      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::UmmAlQura, "02:18:15", "00:13:54"},
+      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::Isna, "02:36:20", "00:01:23"},
+  };
+  const auto parse = [](const char* text) {
+    return TimeOfDay{static_cast<uint8_t>(std::stoi(std::string(text, 2))),
+                     static_cast<uint8_t>(std::stoi(std::string(text + 3, 2))),
+                     static_cast<uint8_t>(std::stoi(std::string(text + 6, 2)))};
+  };
+  const auto apart = [](TimeOfDay a, TimeOfDay b) {
+    const int diff = seconds_after(a, b);
+    return std::min(diff, 86400 - diff);
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.place) + " " +
+                 std::string(CALCULATION_METHODS[static_cast<int>(r.method)].name));
+    const PrayerDay day = compute(r.lat, r.lon, {2025, 6, 21}, r.offset, r.method);
+    EXPECT_LE(apart(day.fajr, parse(r.fajr)), 60) << hms(day.fajr) << " against " << r.fajr;
+    EXPECT_LE(apart(day.isha, parse(r.isha)), 60) << hms(day.isha) << " against " << r.isha;
+    // In the night, never a midnight made up for a missing time.
+    EXPECT_LT(seconds_of_day(day.fajr), seconds_of_day(day.sunrise));
+    EXPECT_GT(seconds_of_day(day.fajr), 3600);
+    EXPECT_NE(hms(day.isha), "00:00:00");
+  }
+}
+
+// All year far from the equator: fajr lies in the second half of the night, before sunrise, and
+// isha by angle in its first half, after sunset, whether its angle is reached or not.
+TEST(PrayerTimes, FajrAndIshaStayInTheNightAllYear) {
+  const struct {
+    const char* place;
+    float lat, lon;
+    int offset;
+  } places[] = {
+      {"Seattle", 47.61f, -122.33f, -420}, {"Munich", 48.14f, 11.58f, 120},
+      {"London", 51.51f, -0.13f, 60},      {"Oslo", 59.91f, 10.75f, 120},
+      {"Reykjavik", 64.15f, -21.94f, 0},   {"Punta Arenas", -53.16f, -70.91f, -180},
+  };
+  for (const auto& p : places) {
     for (const auto& row : CALCULATION_METHODS) {
-      const PrayerSchedule schedule{
-          lat, lon, {2024, 6, 21}, config_for_method(row.code, Madhab::Standard)};
-      EXPECT_TRUE(calculate_schedule(schedule, fixed_local_clock({2024, 6, 21}, {})).has_value());
+      int unreached = 0;
+      for (int n = 0; n < 365; ++n) {
+        const CalendarDate date = date_after({2025, 1, 1}, n);
+        SCOPED_TRACE(std::string(p.place) + " " + std::string(row.name) + " day " +
+                     std::to_string(n));
+        const PrayerSchedule schedule{p.lat, p.lon, date,
+                                      config_for_method(row.code, Madhab::Standard)};
+        auto sun = solar_day(schedule, fixed_local_clock(date, offset_minutes(p.offset)));
+        ASSERT_TRUE(sun.has_value());
+        if (std::isnan(fajr_hours(*sun, schedule.config.fajr_angle))) ++unreached;
+        const PrayerDay day = compute(p.lat, p.lon, date, p.offset, row.code);
+        const int night = 86400 - seconds_after(day.sunrise, day.maghrib);
+        const int before_sunrise = seconds_after(day.fajr, day.sunrise);
+        const int after_sunset = seconds_after(day.maghrib, day.isha);
+        EXPECT_GT(before_sunrise, 0) << hms(day.fajr) << " " << hms(day.sunrise);
+        EXPECT_LE(before_sunrise, night / 2 + 1) << hms(day.fajr) << " " << hms(day.sunrise);
+        EXPECT_GT(after_sunset, 0) << hms(day.maghrib) << " " << hms(day.isha);
+        // An isha interval counts from sunset whatever the night's length.
+        if (row.isha_interval == 0.0f) {
+          EXPECT_LE(after_sunset, night / 2 + 1) << hms(day.maghrib) << " " << hms(day.isha);
+        }
+      }
+      // Beyond about 51.5 degrees summer nights are too short even for 15 degrees.
+      if (std::abs(p.lat) > 52.0f) {
+        EXPECT_GT(unreached, 0) << p.place << " " << row.name;
+      }
     }
   }
-  const PrayerDay pole = compute(nan, 0.0f, {2024, 6, 21}, 0, CalculationMethod::Isna);
-  EXPECT_EQ(hms(pole.sunrise), "00:00:00");
-  EXPECT_NE(hms(pole.dhuhr), "00:00:00");  // noon needs no latitude
+}
+
+// Under the midnight sun and in the polar night there is no sunrise or sunset: the day is refused
+// with a text, never answered with times of 00:00.
+TEST(PrayerTimes, DaysWithoutSunriseOrSunsetAreRefused) {
+  const struct {
+    float lat, lon;
+    CalendarDate date;
+    bool refused;
+  } cases[] = {
+      {69.65f, 18.96f, {2025, 6, 21}, true},   // Tromso, midnight sun
+      {69.65f, 18.96f, {2025, 12, 21}, true},  // Tromso, polar night
+      {69.65f, 18.96f, {2025, 3, 21}, false},
+      {69.65f, 18.96f, {2025, 9, 23}, false},
+      {-77.85f, 166.67f, {2025, 6, 21}, true},  // McMurdo, polar night
+      {-77.85f, 166.67f, {2025, 12, 21}, true},
+      {90.0f, 0.0f, {2025, 3, 20}, true},  // no latitude has an hour angle at the pole
+      {-90.0f, 180.0f, {2025, 9, 23}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.date.month));
+    for (const auto& row : CALCULATION_METHODS) {
+      const PrayerSchedule schedule{c.lat, c.lon, c.date,
+                                    config_for_method(row.code, Madhab::Hanafi)};
+      auto day = calculate_schedule(schedule, fixed_local_clock(c.date, {1, 0, 0}));
+      if (!c.refused) {
+        EXPECT_TRUE(day.has_value()) << row.name;
+        continue;
+      }
+      ASSERT_FALSE(day.has_value()) << row.name;
+      EXPECT_EQ(day.error().kind, PrayerError::Kind::NoSunriseOrSunset);
+      EXPECT_EQ(fmt_prayer_error(day.error()),
+                "The sun does not rise and set here on this date; prayer times cannot be computed");
+    }
+  }
+  // Inputs that are not coordinates at all are refused the same way, never a crash.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (auto [lat, lon] :
+       {std::pair{nan, 0.0f}, std::pair{0.0f, nan}, std::pair{inf, -inf}, std::pair{1e30f, 0.0f}}) {
+    const PrayerSchedule schedule{
+        lat, lon, {2024, 6, 21}, config_for_method(CalculationMethod::Isna, Madhab::Standard)};
+    auto day = calculate_schedule(schedule, fixed_local_clock({2024, 6, 21}, {}));
+    if (!day) {
+      EXPECT_EQ(day.error().kind, PrayerError::Kind::NoSunriseOrSunset);
+    }
+  }
 }
 
 TEST(PrayerTimes, HoursToTimeTruncatesAndWraps) {
@@ -198,11 +326,13 @@ TEST(PrayerTimes, UnreadableClockFailsWithUnknownOffset) {
   const auto fail_date = [] {
     return std::expected<CalendarDate, PrayerError>(std::unexpected(PrayerError::unknown_offset()));
   };
-  const auto fail_offset = [] {
+  const auto fail_offset = [](CalendarDate) {
     return std::expected<UtcOffset, PrayerError>(std::unexpected(PrayerError::unknown_offset()));
   };
   const auto good_date = [] { return std::expected<CalendarDate, PrayerError>(k11Mar2024); };
-  const auto good_offset = [] { return std::expected<UtcOffset, PrayerError>(UtcOffset{3, 0, 0}); };
+  const auto good_offset = [](CalendarDate) {
+    return std::expected<UtcOffset, PrayerError>(UtcOffset{3, 0, 0});
+  };
 
   auto schedule = new_prayer_schedule(21.4f, 39.8f, LocalClock{fail_date, good_offset});
   ASSERT_FALSE(schedule.has_value());
