@@ -171,6 +171,8 @@ TEST(PrayerTimes, UnreachedAnglesTakeTheirShareOfTheNight) {
     // In the night, never a midnight made up for a missing time.
     EXPECT_LT(seconds_of_day(day.fajr), seconds_of_day(day.sunrise));
     EXPECT_GT(seconds_of_day(day.fajr), 3600);
+    EXPECT_GT(seconds_after(day.maghrib, day.isha), 0);
+    EXPECT_LT(seconds_after(day.maghrib, day.isha), 4 * 3600);
     EXPECT_NE(hms(day.isha), "00:00:00");
   }
 }
