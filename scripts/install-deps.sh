@@ -20,6 +20,8 @@ APT_PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-pulseaudio
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the zone rules the prayer tests set with TZ (summer-time changes of both hemispheres)
+  tzdata
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
   x11-utils xdotool imagemagick minisign libx11-dev openbox
   pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core
