@@ -83,6 +83,9 @@ function playAdhanRecording() {
     if (failed || run !== _adhanRun || !_adhanLive) return;
     failed = true;
     _adhanLive = false;
+    // A source that fails to load leaves the element unpaused; paused, it no longer reads as
+    // sounding, so the next prayer and a listening schedule are not held back by it.
+    try { adhanAudio.pause(); } catch (e) { /* nothing to pause */ }
     // A recording that cannot play must not be announced as playing.
     hideAdhanBar();
     beep();

@@ -11,6 +11,10 @@ var _refreshSeq = 0;
 var _prayerMoments = [];
 // The local date of the last drawing, so that the first tick of a new day redraws.
 var _drawnDay = null;
+// The machine's UTC offset at the last tick, so that a clock change or a new machine zone redraws.
+var _tickOffset = null;
+// The place and settings the drawn times belong to (timesKey), or null when none are drawn.
+var _drawnKey = null;
 // The reached target the tick last asked a refresh for, and when.
 var _reachedTarget = null;
 var _reachedAskedAt = 0;
@@ -41,6 +45,20 @@ function hostCanCompute() {
   return bridgeHas('core') && hasLat(CITY) && zoneMatchesMachine() && !highLatCity() && offlineMethodOk();
 }
 
+// When the online service cannot be reached, the host's own calculator still serves a place in the
+// machine's zone (it computes for the machine's offset) with one of the methods it knows.
+function hostCanStandIn() {
+  return bridgeHas('core') && hasLat(CITY) && zoneMatchesMachine() && offlineMethodOk();
+}
+
+function timesKey() {
+  return JSON.stringify([CITY.lat, CITY.lon, manualOn(), methodCode(), schoolCode()]);
+}
+
+function hostArgs() {
+  return { lat: CITY.lat, lon: CITY.lon, method: methodCode(), madhab: schoolCode() };
+}
+
 function setTimelineText(text) {
   var tl = document.getElementById('timeline');
   if (tl) tl.innerHTML = '<div class="loading">' + esc(text) + '</div>';
@@ -67,20 +85,54 @@ function refreshPrayer() {
     return;
   }
   if (hostCanCompute()) {
-    var args = { lat: CITY.lat, lon: CITY.lon, method: methodCode(), madhab: schoolCode() };
-    hostCall('prayer_times', args).then(function (t) {
+    hostCall('prayer_times', hostArgs()).then(function (t) {
       if (seq !== _refreshSeq) return;
       if (!t || typeof t !== 'object' || Array.isArray(t)) throw new Error('bad prayer_times answer');
       renderTimings(t, null);
     }).catch(function () {
-      if (seq === _refreshSeq) refreshPrayerApi(seq);
+      if (seq === _refreshSeq) refreshPrayerApi(seq, true);
     });
     return;
   }
   refreshPrayerApi(seq);
 }
 
-function refreshPrayerApi(seq) {
+// The host's times when the online service failed; hostTried: the host has already refused.
+function refreshPrayerOnHost(seq, hostTried) {
+  if (hostTried || !hostCanStandIn()) {
+    showNoTimes();
+    return;
+  }
+  hostCall('prayer_times', hostArgs()).then(function (t) {
+    if (seq !== _refreshSeq) return;
+    if (!t || typeof t !== 'object' || Array.isArray(t)) throw new Error('bad prayer_times answer');
+    renderTimings(t, null);
+    var label = document.getElementById('calcLabel');
+    if (label) label.textContent = methodLabel() + ' · ' + schoolLabel() + ' · computed on this computer';
+  }).catch(function () {
+    if (seq === _refreshSeq) showNoTimes();
+  });
+}
+
+// No times for this place and these settings. Times drawn for another place or other settings
+// (manual entries, another method) are neither counted down to nor sounded; the same place's
+// times stay, so that a passing failure at a prayer time leaves the rest of the day's adhans.
+function showNoTimes() {
+  setTimelineText("Couldn't load prayer times — check your connection.");
+  if (_drawnKey === timesKey()) return;
+  _drawnKey = null;
+  prayerTarget = null;
+  _prayerMoments = [];
+  var centre = document.querySelector('.ring-center');
+  if (centre) {
+    centre.querySelector('.ar').textContent = '—';
+    centre.querySelector('.name').textContent = 'Next prayer';
+  }
+  showCountdown(null);
+  if (bridgeHas('core')) hostCall('reschedule_adhans', { slots: [] }).catch(function () {});
+}
+
+function refreshPrayerApi(seq, hostTried) {
   if (!hasLat(CITY)) return;
   if (seq === undefined) seq = ++_refreshSeq;
   var tz = (CITY.tz && cleanZone(CITY.tz)) || platformZone();
@@ -94,7 +146,7 @@ function refreshPrayerApi(seq) {
     if (!data || typeof data !== 'object' || !data.timings || typeof data.timings !== 'object') return;
     renderTimings(data.timings, data.date);
   }, function () {
-    if (seq === _refreshSeq) setTimelineText("Couldn't load prayer times — check your connection.");
+    if (seq === _refreshSeq) refreshPrayerOnHost(seq, hostTried);
   });
 }
 
@@ -195,6 +247,7 @@ function renderTimings(t, date) {
     centre.querySelector('.name').textContent = items[next].name;
   }
   _drawnDay = localDayKey(now);
+  _drawnKey = CITY ? timesKey() : null;
   _prayerMoments = [];
   items.forEach(function (it) {
     if (it.d) _prayerMoments.push(it.d.getTime(), nextDaySameTime(it.d).getTime());
@@ -264,8 +317,12 @@ function tick() {
   } catch (e) { console.error(e); }
 
   // A new day redraws and alerts nothing on this tick: the target that was Fajr of the next day is
-  // replaced by the new day's own Fajr first.
-  if (_drawnDay !== null && localDayKey(now) !== _drawnDay) {
+  // replaced by the new day's own Fajr first. So does a change of the machine's UTC offset (the
+  // clocks going forward or back, a new zone): the times were computed for the old one.
+  var offset = now.getTimezoneOffset();
+  var offsetChanged = _tickOffset !== null && offset !== _tickOffset;
+  _tickOffset = offset;
+  if (offsetChanged || (_drawnDay !== null && localDayKey(now) !== _drawnDay)) {
     _drawnDay = localDayKey(now);
     refreshPrayer();
     return;

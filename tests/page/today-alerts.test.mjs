@@ -19,7 +19,7 @@ async function open(opts = {}) {
     shell: opts.shell !== false, timezoneId: 'Africa/Cairo', time: opts.time || BEFORE_DHUHR,
     storage: { lumara_city: CITY, lumara_bismillah: '0', ...(opts.storage || {}) },
     answers: { prayer_times: { ok: T } }, viewport: opts.viewport, refusePlay: opts.refusePlay, failAudio: opts.failAudio,
-    longAudio: opts.longAudio,
+    longAudio: opts.longAudio, audioFault: opts.audioFault,
   });
   await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
   h.spied = await spyOn(h.page, opts.spies || SPIES);
@@ -187,6 +187,41 @@ describe('alert modes', () => {
       await h.close();
     }
   });
+});
+
+describe('a recording that failed does not silence the later prayers', () => {
+  // Tuesday 10 June 2025 in Cairo: a listening schedule between Dhuhr and Asr.
+  const SCHED = JSON.stringify([{ id: 's1', days: [2], mode: 'together', time: '13:30', enabled: true, surahs: [{ n: 112, time: '13:30' }] }]);
+  for (const kind of ['offline', '404', 'undecodable']) {
+    it(`${kind}: the schedule plays, Asr tries the recording again, Maghrib's event plays it once it loads`, async () => {
+      const fault = { match: 'azan', kind };
+      const h = await open({ storage: { lumara_azan_mode: 'adhan', lumara_qsched: SCHED }, audioFault: fault });
+      try {
+        await h.run(2000); // Dhuhr
+        await until(h.page, () => window.__spied.beep.length === 1 && window.__spied.showPostAdhanDua.length === 1);
+        assert.equal(await h.page.evaluate(() => adhanAudio.paused), true, 'the failed recording reads as not sounding');
+
+        await h.page.clock.setSystemTime(at('2025-06-10T13:29:59+03:00'));
+        await h.run(2000);
+        const bodies = (await h.notes()).map((n) => n.body);
+        assert.deepEqual(bodies, ['Now playing: Al-Ikhlaas']);
+
+        await h.page.clock.setSystemTime(at('2025-06-10T16:29:58+03:00'));
+        await h.run(2000); // Asr, the recording still failing
+        await until(h.page, () => window.__spied.beep.length === 2 && window.__spied.showPostAdhanDua.length === 2);
+        assert.equal((await adhanPlays(h)).length, 2, 'the recording was tried again');
+
+        fault.kind = null; // the network is back
+        await h.page.clock.setSystemTime(at('2025-06-10T19:57:00+03:00') + 20);
+        await h.emit('adhan-fire', 'Maghrib');
+        assert.equal((await adhanPlays(h)).length, 3);
+        await until(h.page, () => !!document.getElementById('adhanBar') && !adhanAudio.paused);
+        assert.equal(await h.count('beep'), 2);
+      } finally {
+        await h.close();
+      }
+    });
+  }
 });
 
 describe('"Stop adhan" after a recording that could not play', () => {

@@ -129,6 +129,102 @@ describe('choice between the host and the online service', () => {
   });
 });
 
+describe('when the online service cannot be reached', () => {
+  const LONDON = { name: 'London', lat: 51.51, lon: -0.13, tz: 'Europe/London' };
+  const NOW = at('2025-06-10T09:00:00Z'); // 10:00 in London
+  const calcLabel = (h) => h.page.textContent('#calcLabel');
+  const lastSlots = async (h) => (await h.calls('reschedule_adhans')).at(-1).args.slots;
+
+  it('a place at 48.5° or beyond in the machine\'s zone takes the host\'s times, labelled, and schedules from them', async () => {
+    const h = await openPage(browser, {
+      shell: true, timezoneId: 'Europe/London', time: NOW, storage: { lumara_city: cityJson(LONDON) },
+      answers: { prayer_times: { ok: HOST_TIMES } }, timings: 'fail',
+    });
+    try {
+      await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+      assert.equal(timingsRequests(h).length, 1, 'the online service is asked first');
+      assert.deepEqual((await h.calls('prayer_times')).map((c) => c.args), [{ lat: 51.51, lon: -0.13, method: '3', madhab: '0' }]);
+      assert.deepEqual(await cellTimes(h.page), ['5:01 AM', '12:02 PM', '3:03 PM', '6:04 PM', '7:05 PM']);
+      assert.equal(await calcLabel(h), 'MWL · Standard · computed on this computer');
+      assert.equal(await h.page.evaluate(() => prayerTarget.getTime()), at('2025-06-10T11:02:00Z'));
+      const slots = await lastSlots(h);
+      assert.deepEqual(slots.slice(0, 3), [
+        { at_ms: at('2025-06-11T04:01:00Z'), label: 'Fajr' },
+        { at_ms: at('2025-06-10T11:02:00Z'), label: 'Dhuhr' },
+        { at_ms: at('2025-06-11T11:02:00Z'), label: 'Dhuhr' },
+      ]);
+      // Once the service answers again, its times replace the computed ones and the label is plain.
+      await h.page.route('https://api.aladhan.com/**', (route) => route.fulfill({ contentType: 'application/json', body: JSON.stringify(API_REPLY) }));
+      await h.page.evaluate(() => refreshPrayer());
+      await until(h.page, () => document.querySelector('#timeline .p-time').textContent === '4:11 AM');
+      assert.equal(await calcLabel(h), 'MWL · Standard');
+      assert.deepEqual(h.errors, []);
+    } finally {
+      await h.close();
+    }
+  });
+
+  // Drawn first from typed times; then typed times are switched off and no times can be had: the
+  // message shows, nothing is counted down to and the host's schedule is emptied.
+  const none = [
+    { name: 'another zone than the machine\'s', tz: 'Asia/Karachi', city: LONDON, hostCalls: 0 },
+    { name: 'a method the host does not compute', tz: 'Europe/London', city: LONDON, method: '13', hostCalls: 0 },
+    { name: 'the host refusing too', tz: 'Europe/London', city: LONDON, answer: { reject: 'no offset' }, hostCalls: 1 },
+    { name: 'below 48.5° the host refused first and is not asked again', tz: 'Africa/Cairo', city: { name: 'Cairo', lat: 30.04, lon: 31.24, tz: 'Africa/Cairo' }, answer: { reject: 'no offset' }, hostCalls: 1 },
+  ];
+  for (const c of none) {
+    it(`no times with ${c.name}: said so, no countdown, no adhan from the old times`, async () => {
+      const storage = {
+        lumara_city: cityJson(c.city), lumara_manual: '1',
+        lumara_times: JSON.stringify({ Fajr: '03:00', Dhuhr: '13:00', Asr: '17:00', Maghrib: '21:00', Isha: '22:30' }),
+      };
+      if (c.method) storage.lumara_method = c.method;
+      const h = await openPage(browser, {
+        shell: true, timezoneId: c.tz, time: NOW, storage, answers: { prayer_times: c.answer || { ok: HOST_TIMES } }, timings: 'fail',
+      });
+      try {
+        await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+        await h.run(1000);
+        assert.notEqual(await h.page.textContent('#count'), '— : — : —');
+        await h.clearCalls();
+        await h.page.evaluate(() => setManual(false));
+        await until(h.page, () => document.getElementById('timeline').textContent.includes('Couldn'));
+        await h.settle(200);
+        assert.equal(await h.page.textContent('#timeline'), "Couldn't load prayer times — check your connection.");
+        assert.equal((await h.calls('prayer_times')).length, c.hostCalls);
+        assert.equal(await h.page.evaluate(() => prayerTarget), null);
+        assert.deepEqual(await lastSlots(h), []);
+        await h.run(3000);
+        assert.equal(await h.page.textContent('#count'), '— : — : —');
+        assert.equal(await h.page.textContent('.ring-center .name'), 'Next prayer');
+      } finally {
+        await h.close();
+      }
+    });
+  }
+
+  it('a passing failure for the same place keeps its drawn times and their schedule', async () => {
+    let reply = API_REPLY;
+    const h = await openPage(browser, {
+      shell: true, timezoneId: 'Europe/London', time: NOW, storage: { lumara_city: cityJson({ ...LONDON, lat: 51.51 }), lumara_method: '13' },
+      timings: () => reply,
+    });
+    try {
+      await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+      const target = await h.page.evaluate(() => prayerTarget.getTime());
+      await h.clearCalls();
+      reply = 'fail';
+      await h.page.evaluate(() => refreshPrayer());
+      await until(h.page, () => document.getElementById('timeline').textContent.includes('Couldn'));
+      await h.settle(200);
+      assert.equal(await h.page.evaluate(() => prayerTarget.getTime()), target);
+      assert.deepEqual(await h.calls('reschedule_adhans'), []);
+    } finally {
+      await h.close();
+    }
+  });
+});
+
 describe('online replies', () => {
   async function withReply(reply, fn) {
     const h = await openPage(browser, {

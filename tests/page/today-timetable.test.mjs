@@ -122,6 +122,44 @@ describe('marks and countdown', () => {
     }
   });
 
+  // The host computes with the machine's offset of the moment: when it changes, the day is asked
+  // for and drawn again, and the host's schedule replaced, without an alert on that tick.
+  const changes = [
+    { name: 'summer time ends (Rome)', tz: 'Europe/Rome', before: '2026-10-25T00:59:58Z', city: { name: 'Rome', lat: 41.9, lon: 12.5, tz: 'Europe/Rome' } },
+    { name: 'summer time begins (Rome)', tz: 'Europe/Rome', before: '2026-03-29T00:59:58Z', city: { name: 'Rome', lat: 41.9, lon: 12.5, tz: 'Europe/Rome' } },
+    { name: 'daylight time ends (Sydney)', tz: 'Australia/Sydney', before: '2026-04-04T15:59:58Z', city: { name: 'Sydney', lat: -33.87, lon: 151.21, tz: 'Australia/Sydney' } },
+  ];
+  for (const c of changes) {
+    it(`a change of the machine's UTC offset redraws the day: ${c.name}`, async () => {
+      const first = times('06:15', '12:50', '15:30', '18:10', '19:25');
+      const after = times('05:15', '11:50', '14:30', '17:10', '18:25');
+      const h = await openPage(browser, {
+        shell: true, timezoneId: c.tz, time: at(c.before),
+        storage: { lumara_city: cityJson(c.city) }, answers: { prayer_times: { ok: first } },
+      });
+      try {
+        await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+        await h.run(1000);
+        assert.equal((await h.calls('prayer_times')).length, 1, 'no redraw while the offset holds');
+        const offset = await h.page.evaluate(() => new Date().getTimezoneOffset());
+        await h.clearCalls();
+        await h.page.evaluate((t) => { window.__answers.prayer_times = { ok: t }; }, after);
+        await h.run(2000); // across the change
+        assert.notEqual(await h.page.evaluate(() => new Date().getTimezoneOffset()), offset);
+        await until(h.page, () => document.querySelector('#timeline .p-time').textContent === '5:15 AM');
+        assert.equal((await h.calls('prayer_times')).length, 1);
+        const slots = (await h.calls('reschedule_adhans')).at(-1).args.slots;
+        const fajr = await h.page.evaluate(() => { const d = new Date(); return new Date(d.getFullYear(), d.getMonth(), d.getDate(), 5, 15).getTime(); });
+        assert.deepEqual(slots[0], { at_ms: fajr, label: 'Fajr' });
+        await h.run(3000);
+        assert.equal((await h.calls('prayer_times')).length, 1, 'one redraw per change');
+        assert.deepEqual((await h.plays()).filter((p) => /azan/.test(p.src)), []);
+      } finally {
+        await h.close();
+      }
+    });
+  }
+
   it('a manual day with Fajr left empty: after Isha there is no target and the count stops', async () => {
     const h = await openPage(browser, {
       shell: true, timezoneId: 'UTC', time: at('2025-06-10T22:00:00Z'),

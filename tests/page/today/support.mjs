@@ -108,6 +108,12 @@ async function routeAll(context, opts, requests) {
   await context.route('**/*', async (route) => {
     const url = new URL(route.request().url());
     requests.push(url.href);
+    // A recording that fails the way it can in use; read per request, so a test can mend it.
+    const fault = opts.audioFault && url.pathname.endsWith('.mp3') && new RegExp(opts.audioFault.match).test(url.href)
+      ? opts.audioFault.kind : null;
+    if (fault === 'offline') return route.abort('internetdisconnected');
+    if (fault === '404') return route.fulfill({ status: 404, contentType: 'text/html', body: '<h1>Not Found</h1>' });
+    if (fault === 'undecodable') return route.fulfill({ status: 200, contentType: 'audio/mpeg', body: Buffer.from('no audio here. '.repeat(200)) });
     if (url.origin === ORIGIN) {
       if (url.pathname === '/lumara-prototype.html') {
         return route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: opts.html || pageSource() });
@@ -137,7 +143,8 @@ async function routeAll(context, opts, requests) {
  * timezoneId, shell (true: the stub bridge), answers (host command answers), storage and session
  * (initial localStorage / sessionStorage), ip, search, reverse, timings (service fixtures),
  * geolocation ({latitude, longitude} to grant the device position), viewport, refusePlay, failAudio,
- * longAudio (clips that get the long stand-in, as the recordings do).
+ * longAudio (clips that get the long stand-in, as the recordings do), audioFault ({match, kind}: the
+ * matching clips fail as kind 'offline', '404' or 'undecodable'; kind null lets them through again).
  */
 export async function openPage(browser, opts = {}) {
   const context = await browser.newContext({
