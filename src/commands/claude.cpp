@@ -3,6 +3,7 @@
 #include "commands/api_key.h"
 #include "json_read.h"
 #include "net/http_client.h"
+#include "net/http_failure_text.h"
 #include "platform/secret_store.h"
 
 namespace lumara {
@@ -43,9 +44,14 @@ std::expected<nlohmann::json, std::string> claude(const nlohmann::json& body,
   set_json_body(call.request, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
   auto response = client->send(call.request);
-  if (!response) return std::unexpected(response.error());
+  if (!response) return std::unexpected(http_failure_text(kAiService, response.error()));
+  // Any JSON reply is the page's to read, an error status included: it carries the provider's
+  // own message.
   auto reply = read_json(response->body);
-  if (!reply) return std::unexpected("error decoding response body: " + reply.error());
+  if (!reply) {
+    return std::unexpected(unexpected_reply_text(kAiService, response->status,
+                                                 "error decoding response body: " + reply.error()));
+  }
   return std::move(*reply);
 }
 

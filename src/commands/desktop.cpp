@@ -1,6 +1,7 @@
 #include "commands/desktop.h"
 
 #include "app/shared_states.h"
+#include "commands/https_address.h"
 
 namespace lumara {
 
@@ -57,6 +58,7 @@ std::expected<void, std::string> set_autostart(const App& app, bool enabled) {
 
 std::expected<void, std::string> open_url(Shell& shell, std::string_view url) {
   if (!url.starts_with(kHttpsPrefix)) return std::unexpected(std::string(kOnlyHttps));
+  if (!is_one_https_address(url)) return std::unexpected(std::string(kNotOneHttpsAddress));
   return shell.open_in_browser(std::string(url));
 }
 

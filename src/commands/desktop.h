@@ -16,6 +16,7 @@ inline constexpr std::string_view kMainWindow = "main";
 inline constexpr std::string_view kStopAdhanScript = "window.stopAdhan && window.stopAdhan()";
 inline constexpr std::string_view kHttpsPrefix = "https://";
 inline constexpr std::string_view kOnlyHttps = "only https links are allowed";
+inline constexpr std::string_view kNotOneHttpsAddress = "the link is not one valid https address";
 
 // A close request hides the window (and the program stays in the tray) unless the page switched
 // close-to-tray off; every other window event is left alone.
@@ -38,7 +39,9 @@ void show_main_window(const App& app);
 bool get_autostart(const App& app);
 std::expected<void, std::string> set_autostart(const App& app, bool enabled);
 
-// Hands an https link to the desktop's default browser.
+// Hands an https link to the desktop's default browser: only a text that is exactly one https
+// address, so that nothing else (a second address after a line break, a control character)
+// reaches the desktop's handler.
 std::expected<void, std::string> open_url(Shell& shell, std::string_view url);
 
 }  // namespace lumara

@@ -1,6 +1,7 @@
 #include "commands/dorar_search.h"
 
 #include "net/http_client.h"
+#include "net/http_failure_text.h"
 #include "unicode_text.h"
 
 namespace lumara {
@@ -40,9 +41,11 @@ std::expected<std::vector<DorarHadith>, std::string> dorar_search(std::string_vi
   request.limits = limits;
 
   const auto response = client->send(request);
-  if (!response) return std::unexpected(response.error());
+  if (!response) return std::unexpected(http_failure_text(kDorarService, response.error()));
   auto parsed = dorar::parse_dorar_response(decode_utf8_lossy(response->body));
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) {
+    return std::unexpected(unexpected_reply_text(kDorarService, response->status, parsed.error()));
+  }
   return collect_dorar_hadiths(std::move(*parsed));
 }
 

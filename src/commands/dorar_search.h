@@ -19,9 +19,19 @@ inline constexpr std::string_view kDorarUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/120.0 Safari/537.36";
 
-// A search that receives almost nothing for a minute is dead.
+// The site answers a search in a second or two with a few hundred KB: a search not done within
+// 30 seconds, or a reply above 4 MiB, is given up. Below the stall rate for 20 seconds the
+// search is dead sooner.
 inline constexpr TransferLimits kDorarTransferLimits{
-    std::chrono::seconds(15), kStalledBytesPerSecond, std::chrono::minutes(1)};
+    .connect_timeout = std::chrono::seconds(15),
+    .low_speed_bytes = kStalledBytesPerSecond,
+    .low_speed_time = std::chrono::seconds(20),
+    .deadline = std::chrono::seconds(30),
+    .max_body_bytes = 4 * 1024 * 1024,
+};
+
+// The site as the subject of an error text.
+inline constexpr std::string_view kDorarService = "The Dorar hadith site";
 
 struct DorarHadith {
   std::string text;

@@ -51,7 +51,7 @@ std::string serialize_hadith_hit(const std::vector<HadithHit>& hits) {
 }
 
 bool hadith_ready(HadithDb& db) {
-  return db_ready(db);
+  return db_ready(db, HADITH_READY_PROBES);
 }
 
 std::expected<std::vector<HadithHit>, std::string> hadith_search(HadithDb& db,

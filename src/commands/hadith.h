@@ -1,6 +1,7 @@
 // The hadith commands over the read-only hadith resource database.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -37,6 +38,13 @@ std::expected<HadithHit, std::string> read_hadith_hit_row(const Statement& row);
 
 // Compact JSON array of {"coll","coll_en","num","grade","grader","text"} objects.
 std::string serialize_hadith_hit(const std::vector<HadithHit>& hits);
+
+// The tables and columns the hadith search reads.
+inline constexpr std::array<std::string_view, 3> HADITH_READY_PROBES = {
+    "SELECT hadith_id FROM hadith_fts LIMIT 1",
+    "SELECT id, collection_id, number, text_ar FROM hadith_surfaceable LIMIT 1",
+    "SELECT id, name_en, grader FROM collection LIMIT 1",
+};
 
 bool hadith_ready(HadithDb& db);
 std::expected<std::vector<HadithHit>, std::string> hadith_search(HadithDb& db,

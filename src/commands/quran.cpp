@@ -22,9 +22,14 @@ std::string joined(std::string_view head, std::string_view tail) {
 
 }  // namespace
 
-bool db_ready(DbHolder& holder) {
+bool db_ready(DbHolder& holder, std::span<const std::string_view> probes) {
   std::lock_guard<std::mutex> lock(holder.mutex);
-  return !holder.poisoned && holder.conn != nullptr;
+  if (holder.poisoned || holder.conn == nullptr) return false;
+  for (const std::string_view sql : probes) {
+    auto statement = prepare(holder.conn.get(), sql);
+    if (!statement || !statement->step()) return false;
+  }
+  return true;
 }
 
 std::string resolve_translator(std::optional<std::string> edition) {
@@ -89,7 +94,7 @@ std::string serialize_ayah(const std::vector<Ayah>& verses) {
 }
 
 bool quran_ready(QuranDb& db) {
-  return db_ready(db);
+  return db_ready(db, QURAN_READY_PROBES);
 }
 
 std::expected<std::vector<Ayah>, std::string> quran_surah(QuranDb& db, std::uint16_t surah,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -56,9 +57,17 @@ inline constexpr std::uint32_t kQuranSearchMaxLimit = 100;
 // A positional SQL parameter: text, or a 64-bit integer.
 using SqlParam = std::variant<std::string, std::int64_t>;
 
-// The readiness check: true when the lock is not poisoned and the holder has a connection. No
-// SQL runs, so a file that opened but lacks the tables still counts as ready.
-bool db_ready(DbHolder& holder);
+// The readiness check: true when the lock is not poisoned, the holder has a connection and the
+// database answers: each of `probes` (a one-row read of a table the commands use) runs without
+// error. A text file, a truncated or an empty database is not ready.
+bool db_ready(DbHolder& holder, std::span<const std::string_view> probes);
+
+// The tables and columns the Quran commands read.
+inline constexpr std::array<std::string_view, 3> QURAN_READY_PROBES = {
+    "SELECT surah, ayah, text_uthmani FROM ayah LIMIT 1",
+    "SELECT surah, ayah, translator, text FROM ayah_translation LIMIT 1",
+    "SELECT surah, ayah FROM ayah_fts LIMIT 1",
+};
 
 // The edition key bound as ?1: "Kasmandi" and "Dovrel" exactly as written; anything else, and no
 // edition, gives the default "Brenwick".

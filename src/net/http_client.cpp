@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 #include <string.h>
 
+#include <algorithm>
 #include <mutex>
+
+#include "net/http_failure_text.h"
 
 namespace lumara {
 
@@ -62,14 +65,83 @@ bool valid_header_value(std::string_view value) {
   return true;
 }
 
+// One call's body and the limits it is held to.
+struct Transfer {
+  std::string* body = nullptr;
+  std::size_t max_body = 0;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::milliseconds deadline{0};
+  std::size_t bytes_per_second = 0;
+  bool too_large = false;
+  bool past_deadline = false;
+  std::chrono::milliseconds allowed{0};  // the deadline that passed
+};
+
 size_t collect_body(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto& transfer = *static_cast<Transfer*>(target);
+  const size_t bytes = size * count;
+  if (transfer.max_body > 0 && bytes > transfer.max_body - transfer.body->size()) {
+    transfer.too_large = true;
+    return 0;  // anything short of `bytes` ends the transfer
+  }
+  transfer.body->append(data, bytes);
+  return bytes;
+}
+
+// The time the whole call may take: the deadline, and for a large reply one more second per
+// `bytes_per_second` of what it declares or has sent, counted up to the size limit only.
+std::chrono::milliseconds allowed_time(const Transfer& transfer, curl_off_t declared,
+                                       curl_off_t received) {
+  std::chrono::milliseconds allowed = transfer.deadline;
+  if (transfer.bytes_per_second > 0) {
+    auto bytes = static_cast<std::size_t>(std::max<curl_off_t>({declared, received, 0}));
+    if (transfer.max_body > 0) bytes = std::min(bytes, transfer.max_body);
+    allowed += std::chrono::seconds(bytes / transfer.bytes_per_second);
+  }
+  return allowed;
+}
+
+// Called by the client about once a second at the least, also while nothing arrives.
+int check_deadline(void* data, curl_off_t download_total, curl_off_t download_now, curl_off_t,
+                   curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(data);
+  if (transfer.deadline.count() <= 0) return 0;
+  const auto allowed = allowed_time(transfer, download_total, download_now);
+  if (std::chrono::steady_clock::now() - transfer.start < allowed) return 0;
+  transfer.past_deadline = true;
+  transfer.allowed = allowed;
+  return 1;
 }
 
 std::string curl_error_text(CURLcode code, const char* buffer) {
   if (buffer[0] != '\0') return buffer;
   return curl_easy_strerror(code);
+}
+
+HttpFailure failure_kind(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return HttpFailure::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpFailure::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpFailure::TooLarge;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return HttpFailure::Request;
+    default:
+      return HttpFailure::Transfer;
+  }
 }
 
 }  // namespace
@@ -129,28 +201,37 @@ std::expected<HttpClient, std::string> HttpClient::create() {
   return HttpClient(new Handle{curl});
 }
 
-std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& request) {
+std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
   CURL* curl = handle_->curl;
   char error_buffer[CURL_ERROR_SIZE] = {};
   HttpResponse response;
+  const auto refused = [](std::string detail) {
+    return std::unexpected(HttpError{HttpFailure::Request, std::move(detail)});
+  };
 
   HeaderList headers;
   for (const HttpHeader& header : request.headers) {
     if (!valid_header_name(header.name)) {
-      return std::unexpected("builder error: invalid HTTP header name \"" + header.name + "\"");
+      return refused("builder error: invalid HTTP header name \"" + header.name + "\"");
     }
     // The value is not repeated in the text: it may be a key.
     if (!valid_header_value(header.value)) {
-      return std::unexpected("builder error: invalid HTTP header value for \"" + header.name +
-                             "\"");
+      return refused("builder error: invalid HTTP header value for \"" + header.name + "\"");
     }
     // "Name;" is curl's form for a header sent with an empty value ("Name:" would drop it).
     const std::string line =
         header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
-    if (!headers.append(line)) return std::unexpected(std::string("out of memory"));
+    if (!headers.append(line)) return refused("out of memory");
   }
   // No "Expect: 100-continue" round trip before a body.
-  if (!headers.append("Expect:")) return std::unexpected(std::string("out of memory"));
+  if (!headers.append("Expect:")) return refused("out of memory");
+
+  const TransferLimits& limits = request.limits;
+  Transfer transfer;
+  transfer.body = &response.body;
+  transfer.max_body = limits.max_body_bytes;
+  transfer.deadline = limits.deadline;
+  transfer.bytes_per_second = limits.deadline_bytes_per_second;
 
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -158,7 +239,7 @@ std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& req
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.head);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (request.follow_redirects) {
@@ -166,7 +247,6 @@ std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& req
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }
-  const TransferLimits& limits = request.limits;
   if (limits.connect_timeout.count() > 0) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(limits.connect_timeout.count()));
@@ -175,6 +255,16 @@ std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& req
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(limits.low_speed_time.count()));
+  }
+  if (limits.max_body_bytes > 0) {
+    // A reply that declares a larger length is refused before its body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(limits.max_body_bytes));
+  }
+  if (limits.deadline.count() > 0) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_deadline);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   }
   if (request.method == HttpMethod::Post) {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -185,11 +275,28 @@ std::expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& req
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
 
+  transfer.start = std::chrono::steady_clock::now();
   const CURLcode code = curl_easy_perform(curl);
-  // The list dies with this call; the handle must not point at it afterwards.
+  // The list and the transfer die with this call; the handle must not point at them afterwards.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  if (code != CURLE_OK) return std::unexpected(curl_error_text(code, error_buffer));
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+  if (code != CURLE_OK) {
+    // Whatever arrived is dropped at once: it may be large.
+    std::string().swap(response.body);
+    if (transfer.past_deadline) {
+      return std::unexpected(HttpError{
+          HttpFailure::TimedOut, "no complete reply within " + format_duration(transfer.allowed)});
+    }
+    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+      return std::unexpected(
+          HttpError{HttpFailure::TooLarge,
+                    "the reply is larger than " + format_byte_size(limits.max_body_bytes)});
+    }
+    return std::unexpected(HttpError{failure_kind(code), curl_error_text(code, error_buffer)});
+  }
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }

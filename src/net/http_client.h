@@ -1,10 +1,11 @@
 // HTTP client on libcurl: one fresh handle per call (no connection shared between calls), TLS
-// verification on, the whole reply body as bytes. Failures are the client's own error texts.
-// No deadline on the whole call: a large or slow reply may take as long as it keeps arriving,
-// but each request states how long connecting may take and when a transfer counts as stalled.
+// verification on, the whole reply body as bytes. Each request states how long connecting may
+// take, when a transfer counts as stalled, when the whole call must be over and how large a
+// reply it takes, so that no server can hold a caller or fill its memory for good.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
@@ -21,14 +22,21 @@ struct HttpHeader {
   std::string value;
 };
 
-// When a transfer is given up, with the client's own error text: connecting (name lookup, TCP
-// and TLS) must be done within `connect_timeout`; once connected, a transfer during which fewer
-// than `low_speed_bytes` a second move for `low_speed_time` on end is dead (a server that
-// accepts and never answers, or drips a byte now and then). Zero leaves a limit off.
+// When a transfer is given up: connecting (name lookup, TCP and TLS) must be done within
+// `connect_timeout`; once connected, a transfer during which fewer than `low_speed_bytes` a
+// second move for `low_speed_time` on end is dead (a server that accepts and never answers).
+// A server that drips just fast enough to pass that test is ended by `deadline`, the time the
+// whole call may take; a reply that declares a length gets one more second for every
+// `deadline_bytes_per_second` bytes declared (or received), so a large download at a slow but
+// working speed still ends. A reply body larger than `max_body_bytes` is refused (at once when
+// its declared length is larger). Zero leaves a limit off.
 struct TransferLimits {
   std::chrono::milliseconds connect_timeout{0};
   long low_speed_bytes = 0;
   std::chrono::seconds low_speed_time{0};
+  std::chrono::milliseconds deadline{0};
+  std::size_t max_body_bytes = 0;
+  std::size_t deadline_bytes_per_second = 0;
 };
 
 // Below this many bytes a second, a transfer is "almost nothing arriving".
@@ -47,6 +55,20 @@ struct HttpRequest {
 struct HttpResponse {
   long status = 0;
   std::string body;
+};
+
+// Why a call brought no reply.
+enum class HttpFailure {
+  Request,   // the request itself could not be sent as asked (a header value that is not one)
+  Connect,   // name lookup, connection or TLS failed: the service was not reached
+  TimedOut,  // connecting took too long, the transfer stalled or the deadline passed
+  TooLarge,  // the reply is larger than the request takes
+  Transfer,  // the connection broke off, or another failure of the client
+};
+
+struct HttpError {
+  HttpFailure kind = HttpFailure::Transfer;
+  std::string detail;  // the client's own text, or what passed the request's limits
 };
 
 // The application/x-www-form-urlencoded serializer: ASCII letters, digits and "*-._" stay, a
@@ -70,7 +92,7 @@ class HttpClient {
   static std::expected<HttpClient, std::string> create();
 
   // Sends the request and reads the whole reply. The status is reported, never judged.
-  std::expected<HttpResponse, std::string> send(const HttpRequest& request);
+  std::expected<HttpResponse, HttpError> send(const HttpRequest& request);
 
  private:
   struct Handle;

@@ -13,14 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include "net/http_status.h"
 #include "update/minisign.h"
 #include "update/semver.h"
 
 namespace lumara {
 
+// What is fetched decides how long it may take and how large it may be.
+enum class FetchKind { Manifest, Package };
+
 struct FetchRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
+  FetchKind kind = FetchKind::Manifest;
 };
 
 struct FetchReply {
@@ -88,9 +93,5 @@ class UpdateService {
 
 // This build's key in an update manifest: "linux-" followed by the processor ("x86_64").
 std::string this_build_target();
-
-// "404 Not Found": the status code and its standard reason phrase (the code alone when the
-// code has none).
-std::string http_status_text(long status);
 
 }  // namespace lumara

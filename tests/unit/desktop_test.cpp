@@ -163,33 +163,65 @@ TEST(Autostart, ServiceFailuresRejectTheChangeButReadAsOff) {
             "cannot write the entry: Permission denied");
 }
 
-TEST(OpenUrl, OnlyTheExactHttpsPrefixReachesTheBrowser) {
+// Only a text that is exactly one https address reaches the desktop's handler.
+TEST(OpenUrl, OnlyOneValidHttpsAddressReachesTheBrowser) {
+  using namespace std::string_literals;
+  constexpr const char* kOnlyHttps = "only https links are allowed";
+  constexpr const char* kNotOne = "the link is not one valid https address";
   struct Case {
-    const char* url;
-    bool opens;
+    std::string url;
+    const char* refusal;  // null: handed to the browser unchanged
   };
   const Case cases[] = {
-      {"https://example.org/a?b=c", true},
-      {"https://", true},  // exactly the prefix: nothing more is checked
-      {"https://x y", true},
-      {"http://example.org", false},
-      {"HTTPS://example.org", false},
-      {"Https://example.org", false},
-      {" https://example.org", false},
-      {"https:/", false},
-      {"", false},
-      {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},
+      {"https://example.org/a?b=c", nullptr},
+      {"https://example.org", nullptr},
+      {"https://www.openstreetmap.org/?mlat=21.4225&mlon=39.8262#map=17/21.4225/39.8262", nullptr},
+      {"https://user:pw@example.org:8443/p;x=1/(a)*,~!$'+@:?q=a/b?c&d=%D8%B5#frag/x?y", nullptr},
+      {"https://[2001:db8::1]:8080/", nullptr},
+      {"https://ar.wikipedia.org/wiki/صلاة", nullptr},  // letters beyond ASCII as they are
+      {"http://example.org", kOnlyHttps},
+      {"HTTPS://example.org", kOnlyHttps},
+      {"Https://example.org", kOnlyHttps},
+      {" https://example.org", kOnlyHttps},
+      {"https:/", kOnlyHttps},
+      {"", kOnlyHttps},
+      {"file:///etc/passwd", kOnlyHttps},
+      {"javascript:alert(1)", kOnlyHttps},
+      // A second address after a line break, and control characters of every kind.
+      {"https://example.org/\nfile:///etc/passwd", kNotOne},
+      {"https://example.org/\r\nhttps://evil.example", kNotOne},
+      {"https://example.org/\0file:///etc/passwd"s, kNotOne},
+      {"https://example.org\0"s, kNotOne},
+      {"https://example.org/\t", kNotOne},
+      {"https://example.org/\x7F", kNotOne},
+      {"https://example.org/\xC2\x85next", kNotOne},  // NEL, a C1 control
+      {"https://example.org/\xFF", kNotOne},          // not UTF-8
+      {"https://example.org/ https://evil.example", kNotOne},
+      {"https://x y", kNotOne},
+      // No host, or a host or port that is none.
+      {"https://", kNotOne},
+      {"https:///etc/passwd", kNotOne},
+      {"https://:443/", kNotOne},
+      {"https://example.org:44a3/", kNotOne},
+      {"https://[::1/", kNotOne},
+      {"https://a@b@example.org/", kNotOne},
+      // Characters outside the address syntax, and broken escapes.
+      {"https://example.org/<script>", kNotOne},
+      {"https://example.org/a\"b", kNotOne},
+      {"https://example.org/a\\b", kNotOne},
+      {"https://example.org/%zz", kNotOne},
+      {"https://example.org/%4", kNotOne},
+      {"https://example.org/#a#b", kNotOne},
   };
   for (const auto& c : cases) {
     TestApp t;
-    nlohmann::json args = {{"url", c.url}};
-    auto result = t.call("open_url", args.dump());
-    if (c.opens) {
+    // As the page's bridge hands it over: the text exactly, whatever bytes it holds.
+    auto result = t.call_with_payload("open_url", nlohmann::json{{"url", c.url}});
+    if (c.refusal == nullptr) {
       EXPECT_EQ(result.outcome.ok, "null") << c.url;
-      EXPECT_EQ(t.shell.records(), std::vector<std::string>{std::string("open ") + c.url});
+      EXPECT_EQ(t.shell.records(), std::vector<std::string>{"open " + c.url});
     } else {
-      EXPECT_EQ(result.outcome.err, "only https links are allowed") << c.url;
+      EXPECT_EQ(result.outcome.err, c.refusal) << c.url;
       EXPECT_TRUE(t.shell.records().empty()) << c.url;
     }
   }

@@ -12,6 +12,7 @@
 
 #include "loopback_http_server.h"
 #include "online_app.h"
+#include "peak_memory.h"
 
 namespace lumara {
 namespace {
@@ -109,18 +110,34 @@ TEST(Claude, ProviderErrorsWithAJsonBodyAreAnswers) {
   }
 }
 
-TEST(Claude, ReplyThatIsNotJsonIsTheClientsDecodeError) {
+// What happened comes first (with the status when it is not a success), the decoder's text after.
+TEST(Claude, ReplyThatIsNotJsonSaysSoBeforeTheDecodeError) {
   // Nesting too deep to write back to the page counts as undecodable too.
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  for (const std::string& body :
-       {std::string("<html><body>502 Bad Gateway</body></html>"), std::string(""), deep}) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string start;
+  };
+  const std::string bad_gateway =
+      "The AI service answered with status 502 Bad Gateway instead of the expected reply (error "
+      "decoding response body: ";
+  const Case cases[] = {
+      {502, "<html><body>502 Bad Gateway</body></html>", bad_gateway},
+      {502, "", bad_gateway},
+      {502, deep, bad_gateway},
+      {200, "<html>captive portal</html>",
+       "The AI service answered with something that is not the expected reply (error decoding "
+       "response body: "},
+  };
+  for (const Case& c : cases) {
     LoopbackHttpServer server(
-        [&](const RecordedRequest&) { return CannedReply(502, "text/html", body); });
+        [&](const RecordedRequest&) { return CannedReply(c.status, "text/html", c.body); });
     OnlineApp t(server.base_url());
     ASSERT_EQ(t.call("save_api_key", R"({"key":"k"})").ok, "null");
     const auto outcome = t.call("claude", R"({"body":{}})");
     ASSERT_TRUE(outcome.err);
-    EXPECT_TRUE(outcome.err->starts_with("error decoding response body")) << *outcome.err;
+    EXPECT_TRUE(outcome.err->starts_with(c.start)) << *outcome.err;
   }
 }
 
@@ -135,7 +152,8 @@ TEST(Claude, TransportFailuresAreTheClientsText) {
     ASSERT_EQ(t.call("save_api_key", R"({"key":"sk-secret-value"})").ok, "null");
     const auto outcome = t.call("claude", R"({"body":{}})");
     ASSERT_TRUE(outcome.err);
-    EXPECT_FALSE(outcome.err->starts_with("error decoding")) << *outcome.err;
+    EXPECT_TRUE(outcome.err->starts_with("The AI service broke off the connection ("))
+        << *outcome.err;
     EXPECT_EQ(outcome.err->find("sk-secret-value"), std::string::npos);
   }
 }
@@ -292,9 +310,57 @@ TEST(Claude, AProviderThatNeverAnswersIsGivenUp) {
 
   const auto outcome = stalled->wait(std::chrono::seconds(30));
   ASSERT_TRUE(outcome.err);
-  EXPECT_EQ(outcome.err->rfind("Operation too slow. Less than 100 bytes/sec transferred", 0), 0u)
+  EXPECT_TRUE(outcome.err->starts_with(
+      "The AI service did not answer in time (Operation too slow. Less than 100 bytes/sec "
+      "transferred"))
       << *outcome.err;
   gate.release();
+}
+
+// A provider that drips 200 bytes a second (fast enough for the stall test) or sends without
+// end: four such calls fill every worker of the pool, and each ends with a plain error, by the
+// deadline (shortened here from five minutes to 2 seconds) or by the size limit of 4 MiB (with
+// the shipped figures); nothing of the reply reaches the page. A question queued behind them is
+// answered while that provider still sends, and the process stays small.
+TEST(Claude, DrippingAndEndlessRepliesEndInBoundedTimeAndMemory) {
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    std::string error;
+    bool short_deadline;  // only the size limit may end an endless reply, however slow the machine
+  };
+  CannedReply drip(200, "application/json", std::string(100000, ' '));
+  drip.drip_every = std::chrono::milliseconds(5);
+  CannedReply endless(200, "application/json", "");
+  endless.endless = true;
+  const Case cases[] = {
+      {"drip", drip, "The AI service did not answer in time (no complete reply within 2 seconds)",
+       true},
+      {"endless", endless,
+       "The AI service sent a reply that is too large (the reply is larger than 4 MiB)", false},
+  };
+  for (const Case& c : cases) {
+    LoopbackHttpServer server([&](const RecordedRequest& request) {
+      return request.body.find("bad") != std::string::npos ? c.reply : json_reply(kMessageReply);
+    });
+    OnlineApp t(server.base_url());
+    if (c.short_deadline) t.endpoints.ai_limits.deadline = std::chrono::seconds(2);
+    ASSERT_EQ(t.call("save_api_key", R"({"key":"sk-bounded"})").ok, "null");
+    testing_support::reset_peak_memory();
+    const std::size_t before = testing_support::resident_memory_bytes();
+
+    std::vector<std::shared_ptr<test::RecordingResponder>> bad;
+    for (int i = 0; i < 4; ++i) bad.push_back(t.start("claude", R"({"body":{"q":"bad"}})"));
+    auto queued = t.start("claude", R"({"body":{"q":"good"}})");
+
+    const auto answered = queued->wait(std::chrono::seconds(60));
+    EXPECT_TRUE(answered.ok) << c.name << ": " << answered.err.value_or("no answer");
+    for (const auto& call : bad) {
+      const auto outcome = call->wait(std::chrono::seconds(30));
+      EXPECT_EQ(outcome.err, c.error) << c.name;
+    }
+    EXPECT_LT(testing_support::peak_memory_bytes(), before + 128 * 1024 * 1024) << c.name;
+  }
 }
 
 }  // namespace

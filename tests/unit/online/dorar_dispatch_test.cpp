@@ -6,6 +6,7 @@
 
 #include "loopback_http_server.h"
 #include "online_app.h"
+#include "peak_memory.h"
 
 namespace lumara {
 namespace {
@@ -111,7 +112,9 @@ TEST(DorarSearchCommand, StalledSearchesAreGivenUpAndTheNextOneRuns) {
   for (const auto& call : stalled) {
     const auto outcome = call->wait(std::chrono::seconds(10));
     ASSERT_TRUE(outcome.err);
-    EXPECT_EQ(outcome.err->rfind("Operation too slow. Less than 100 bytes/sec transferred", 0), 0u)
+    EXPECT_TRUE(outcome.err->starts_with(
+        "The Dorar hadith site did not answer in time (Operation too slow. Less than 100 "
+        "bytes/sec transferred"))
         << *outcome.err;
   }
   {
@@ -119,6 +122,53 @@ TEST(DorarSearchCommand, StalledSearchesAreGivenUpAndTheNextOneRuns) {
     released = true;
   }
   changed.notify_all();
+}
+
+// A site that drips 200 bytes a second (fast enough for the stall test) or sends without end:
+// four such searches fill every worker of the pool, and each ends with a plain error, by the
+// deadline (shortened here from 30 to 2 seconds) or by the size limit of 4 MiB (with the
+// shipped figures). A search queued behind them is answered while that site still sends, and the
+// process stays small.
+TEST(DorarSearchCommand, DrippingAndEndlessRepliesEndInBoundedTimeAndMemory) {
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    std::string error;
+    bool short_deadline;  // only the size limit may end an endless reply, however slow the machine
+  };
+  CannedReply drip(200, "application/json", std::string(100000, ' '));
+  drip.drip_every = std::chrono::milliseconds(5);
+  CannedReply endless(200, "application/json", "");
+  endless.endless = true;
+  const Case cases[] = {
+      {"drip", drip,
+       "The Dorar hadith site did not answer in time (no complete reply within 2 seconds)", true},
+      {"endless", endless,
+       "The Dorar hadith site sent a reply that is too large (the reply is larger than 4 MiB)",
+       false},
+  };
+  for (const Case& c : cases) {
+    LoopbackHttpServer server([&](const RecordedRequest& request) {
+      return request.query().starts_with("skey=bad") ? c.reply
+                                                     : CannedReply(200, "application/json", kReply);
+    });
+    OnlineApp t(server.base_url());
+    if (c.short_deadline) t.endpoints.dorar_limits.deadline = std::chrono::seconds(2);
+    testing_support::reset_peak_memory();
+    const std::size_t before = testing_support::resident_memory_bytes();
+
+    std::vector<std::shared_ptr<test::RecordingResponder>> bad;
+    for (int i = 0; i < 4; ++i) bad.push_back(t.start("dorar_search", R"({"query":"bad"})"));
+    auto queued = t.start("dorar_search", R"({"query":"x"})");
+
+    const auto answered = queued->wait(std::chrono::seconds(60));
+    EXPECT_TRUE(answered.ok) << c.name << ": " << answered.err.value_or("no answer");
+    for (const auto& call : bad) {
+      const auto outcome = call->wait(std::chrono::seconds(30));
+      EXPECT_EQ(outcome.err, c.error) << c.name;
+    }
+    EXPECT_LT(testing_support::peak_memory_bytes(), before + 128 * 1024 * 1024) << c.name;
+  }
 }
 
 }  // namespace

@@ -99,14 +99,28 @@ TEST(DorarSearch, ReadsAnErrorStatusWithAJsonBodyLikeAnyReply) {
   EXPECT_EQ(answer->size(), 1u);
 }
 
-TEST(DorarSearch, ReplyThatIsNotJsonIsTheParsersError) {
-  for (const std::string& body :
-       {std::string("<html><body><h1>502 Bad Gateway</h1></body></html>"), std::string("")}) {
+// What happened comes first (with the status when it is not a success), the parser's text after.
+TEST(DorarSearch, ReplyThatIsNotJsonSaysSoBeforeTheParsersError) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string start;
+  };
+  const Case cases[] = {
+      {502, "<html><body><h1>502 Bad Gateway</h1></body></html>",
+       "The Dorar hadith site answered with status 502 Bad Gateway instead of the expected reply "
+       "([json.exception.parse_error.101] parse error"},
+      {200, "",
+       "The Dorar hadith site answered with something that is not the expected reply "
+       "([json.exception.parse_error.101] parse error"},
+  };
+  for (const Case& c : cases) {
     LoopbackHttpServer server(
-        [&](const RecordedRequest&) { return CannedReply(502, "text/html", body); });
+        [&](const RecordedRequest&) { return CannedReply(c.status, "text/html", c.body); });
     const auto answer = dorar_search("x", server.base_url());
     ASSERT_FALSE(answer.has_value());
-    EXPECT_NE(answer.error().find("parse error"), std::string::npos) << answer.error();
+    EXPECT_TRUE(answer.error().starts_with(c.start)) << answer.error();
+    EXPECT_TRUE(answer.error().ends_with(")")) << answer.error();
   }
 }
 
@@ -117,7 +131,9 @@ TEST(DorarSearch, DeeplyNestedReplyIsRefusedNotFollowed) {
       [&](const RecordedRequest&) { return CannedReply(200, "application/json", deep); });
   const auto answer = dorar_search("x", server.base_url());
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "JSON nested deeper than 128 levels");
+  EXPECT_EQ(answer.error(),
+            "The Dorar hadith site answered with something that is not the expected reply (JSON "
+            "nested deeper than 128 levels)");
 }
 
 TEST(DorarSearch, JsonWithoutAResultTextIsAnEmptyAnswer) {
@@ -139,13 +155,13 @@ TEST(DorarSearch, InvalidUtf8IsReplacedBeforeParsing) {
   EXPECT_EQ((*answer)[0].text, "قال \uFFFD\uFFFD هنا");
 }
 
-TEST(DorarSearch, TransportFailureIsTheClientsText) {
+TEST(DorarSearch, TransportFailureSaysSoBeforeTheClientsText) {
   LoopbackHttpServer server(
       [](const RecordedRequest&) { return CannedReply::dropped(Drop::BeforeReply); });
   const auto answer = dorar_search("x", server.base_url());
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error().find("parse error"), std::string::npos) << answer.error();
-  EXPECT_FALSE(answer.error().empty());
+  EXPECT_EQ(answer.error(),
+            "The Dorar hadith site broke off the connection (Empty reply from server)");
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ std::string refused_base() {
   return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
 }
 
-std::expected<HttpResponse, std::string> send(const HttpRequest& request) {
+std::expected<HttpResponse, HttpError> send(const HttpRequest& request) {
   auto client = HttpClient::create();
-  if (!client) return std::unexpected(client.error());
+  if (!client) return std::unexpected(HttpError{HttpFailure::Request, client.error()});
   return client->send(request);
 }
 
@@ -85,7 +85,7 @@ TEST(HttpClient, GetSendsHeadersInOrderAndReadsTheWholeBody) {
   add_header(request, "Alpha", "two words");
   add_header(request, "Mid", "ü");
   const auto response = send(request);
-  ASSERT_TRUE(response.has_value()) << response.error();
+  ASSERT_TRUE(response.has_value()) << response.error().detail;
   EXPECT_EQ(response->status, 200);
   EXPECT_EQ(response->body, big);
 
@@ -109,7 +109,7 @@ TEST(HttpClient, PostSendsTheBodyBytesAndOneContentType) {
   add_header(request, "content-type", "application/json");
   set_json_body(request, body);
   const auto response = send(request);
-  ASSERT_TRUE(response.has_value()) << response.error();
+  ASSERT_TRUE(response.has_value()) << response.error().detail;
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
@@ -126,7 +126,7 @@ TEST(HttpClient, ReportsAnyStatusWithItsBodyBytes) {
       return CannedReply(status, "application/octet-stream", bytes);
     });
     const auto response = send(build_http_request(HttpMethod::Get, server.base_url() + "/"));
-    ASSERT_TRUE(response.has_value()) << response.error();
+    ASSERT_TRUE(response.has_value()) << response.error().detail;
     EXPECT_EQ(response->status, status);
     EXPECT_EQ(response->body, bytes);
   }
@@ -154,8 +154,10 @@ TEST(HttpClient, RefusesHeaderValuesThatWouldBreakTheRequest) {
     add_header(request, "x-api-key", value);
     const auto response = send(request);
     ASSERT_FALSE(response.has_value());
-    EXPECT_NE(response.error().find("x-api-key"), std::string::npos) << response.error();
-    EXPECT_EQ(response.error().find("sk"), std::string::npos) << "the value leaked into the text";
+    EXPECT_EQ(response.error().kind, HttpFailure::Request);
+    const std::string& text = response.error().detail;
+    EXPECT_NE(text.find("x-api-key"), std::string::npos) << text;
+    EXPECT_EQ(text.find("sk"), std::string::npos) << "the value leaked into the text";
   }
   HttpRequest bad_name = build_http_request(HttpMethod::Get, server.base_url() + "/");
   add_header(bad_name, "bad name", "v");
@@ -166,13 +168,15 @@ TEST(HttpClient, RefusesHeaderValuesThatWouldBreakTheRequest) {
 TEST(HttpClient, TransportFailuresAreTheClientsText) {
   const auto refused = send(build_http_request(HttpMethod::Get, refused_base() + "/"));
   ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().find("127.0.0.1"), std::string::npos) << refused.error();
+  EXPECT_EQ(refused.error().kind, HttpFailure::Connect);
+  EXPECT_NE(refused.error().detail.find("127.0.0.1"), std::string::npos) << refused.error().detail;
 
   LoopbackHttpServer dropping(
       [](const RecordedRequest&) { return CannedReply::dropped(Drop::BeforeReply); });
   const auto dropped = send(build_http_request(HttpMethod::Get, dropping.base_url() + "/"));
   ASSERT_FALSE(dropped.has_value());
-  EXPECT_FALSE(dropped.error().empty());
+  EXPECT_EQ(dropped.error().kind, HttpFailure::Transfer);
+  EXPECT_FALSE(dropped.error().detail.empty());
 
   LoopbackHttpServer cut([](const RecordedRequest&) {
     auto reply = CannedReply(200, "application/json", "{\"partial\": true}");
@@ -181,7 +185,8 @@ TEST(HttpClient, TransportFailuresAreTheClientsText) {
   });
   const auto partial = send(build_http_request(HttpMethod::Get, cut.base_url() + "/"));
   ASSERT_FALSE(partial.has_value());
-  EXPECT_FALSE(partial.error().empty());
+  EXPECT_EQ(partial.error().kind, HttpFailure::Transfer);
+  EXPECT_FALSE(partial.error().detail.empty());
 }
 
 // Holds replies back until released (or for half a minute at most, so a failed test still ends).
@@ -218,11 +223,82 @@ TEST(HttpClient, StalledTransfersAreGivenUpWithTheClientsText) {
     request.limits = limits;
     const auto given_up = send(request);
     ASSERT_FALSE(given_up.has_value());
-    EXPECT_EQ(given_up.error().rfind("Operation too slow. Less than 100 bytes/sec transferred", 0),
-              0u)
-        << given_up.error();
+    EXPECT_EQ(given_up.error().kind, HttpFailure::TimedOut);
+    EXPECT_TRUE(given_up.error().detail.starts_with(
+        "Operation too slow. Less than 100 bytes/sec transferred"))
+        << given_up.error().detail;
   }
   stall.release();
+}
+
+CannedReply dripping(std::size_t bytes) {
+  // 200 bytes a second: twice what the stall test asks for, so only a deadline ends it.
+  CannedReply reply(200, "text/plain", std::string(bytes, 'd'));
+  reply.drip_every = std::chrono::milliseconds(5);
+  return reply;
+}
+
+TEST(HttpClient, ADeadlineEndsATransferThatDripsAboveTheStallRate) {
+  LoopbackHttpServer server([](const RecordedRequest&) { return dripping(100000); });
+  HttpRequest request = build_http_request(HttpMethod::Get, server.base_url() + "/");
+  request.limits = {.connect_timeout = std::chrono::seconds(5),
+                    .low_speed_bytes = 100,
+                    .low_speed_time = std::chrono::minutes(1),
+                    .deadline = std::chrono::milliseconds(1500)};
+  const auto started = std::chrono::steady_clock::now();
+  const auto given_up = send(request);
+  ASSERT_FALSE(given_up.has_value());
+  EXPECT_EQ(given_up.error().kind, HttpFailure::TimedOut);
+  EXPECT_EQ(given_up.error().detail, "no complete reply within 1500 ms");
+  // Far below the stall limit's minute: the deadline ended it.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+TEST(HttpClient, ADeclaredLengthExtendsTheDeadline) {
+  // 400 bytes at 200 a second: about two seconds, past a deadline of one second alone but
+  // within one second plus a second for every 50 bytes declared.
+  LoopbackHttpServer server([](const RecordedRequest&) { return dripping(400); });
+  HttpRequest request = build_http_request(HttpMethod::Get, server.base_url() + "/");
+  request.limits = {.deadline = std::chrono::seconds(1), .deadline_bytes_per_second = 50};
+  const auto whole = send(request);
+  ASSERT_TRUE(whole.has_value()) << whole.error().detail;
+  EXPECT_EQ(whole->body, std::string(400, 'd'));
+
+  request.limits.deadline_bytes_per_second = 0;
+  const auto cut = send(request);
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_EQ(cut.error().kind, HttpFailure::TimedOut);
+}
+
+TEST(HttpClient, RepliesLargerThanTheLimitAreRefused) {
+  constexpr std::size_t kLimit = 1024 * 1024;
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    bool taken;
+  };
+  CannedReply endless(200, "application/octet-stream", "");
+  endless.endless = true;
+  const Case cases[] = {
+      {"exactly the limit", CannedReply(200, "text/plain", std::string(kLimit, 'a')), true},
+      {"declared one byte more", CannedReply(200, "text/plain", std::string(kLimit + 1, 'a')),
+       false},
+      {"no length, never ending", endless, false},
+  };
+  for (const Case& c : cases) {
+    LoopbackHttpServer server([&](const RecordedRequest&) { return c.reply; });
+    HttpRequest request = build_http_request(HttpMethod::Get, server.base_url() + "/");
+    request.limits = {.deadline = std::chrono::seconds(60), .max_body_bytes = kLimit};
+    const auto response = send(request);
+    if (c.taken) {
+      ASSERT_TRUE(response.has_value()) << c.name << ": " << response.error().detail;
+      EXPECT_EQ(response->body.size(), kLimit) << c.name;
+    } else {
+      ASSERT_FALSE(response.has_value()) << c.name;
+      EXPECT_EQ(response.error().kind, HttpFailure::TooLarge) << c.name;
+      EXPECT_EQ(response.error().detail, "the reply is larger than 1 MiB") << c.name;
+    }
+  }
 }
 
 TEST(HttpClient, FollowsRedirectsOnlyWhenAsked) {
@@ -234,13 +310,13 @@ TEST(HttpClient, FollowsRedirectsOnlyWhenAsked) {
   HttpRequest request = build_http_request(HttpMethod::Get, origin.base_url() + "/old");
   add_header(request, "x-api-key", "secret");
   const auto kept = send(request);
-  ASSERT_TRUE(kept.has_value()) << kept.error();
+  ASSERT_TRUE(kept.has_value()) << kept.error().detail;
   EXPECT_EQ(kept->status, 302);
   EXPECT_TRUE(target.requests().empty()) << "the key travelled to another host";
 
   request.follow_redirects = true;
   const auto followed = send(request);
-  ASSERT_TRUE(followed.has_value()) << followed.error();
+  ASSERT_TRUE(followed.has_value()) << followed.error().detail;
   EXPECT_EQ(followed->status, 200);
   EXPECT_EQ(followed->body, "moved here");
 }

@@ -180,24 +180,29 @@ void LoopbackHttpServer::serve(int fd) {
     if (reply.drop != Drop::BeforeReply) {
       const std::size_t announced = reply.body.size() + (reply.drop == Drop::MidBody ? 100 : 0);
       std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                         "\r\nContent-Type: " + reply.content_type +
-                         "\r\nContent-Length: " + std::to_string(announced) +
-                         "\r\nConnection: close\r\n";
+                         "\r\nContent-Type: " + reply.content_type;
+      // Without a length the body ends where the connection does.
+      if (!reply.endless) head += "\r\nContent-Length: " + std::to_string(announced);
+      head += "\r\nConnection: close\r\n";
       for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
       head += "\r\n";
+      const std::string filler = reply.body.empty() && reply.endless ? std::string(65536, 'x') : "";
       const std::string_view body =
           reply.drop == Drop::MidBody
               ? std::string_view(reply.body).substr(0, reply.body.size() / 2)
-              : std::string_view(reply.body);
-      if (send_all(fd, head)) {
+          : filler.empty() ? std::string_view(reply.body)
+                           : std::string_view(filler);
+      bool open = send_all(fd, head);
+      do {
         if (reply.drip_every.count() == 0) {
-          send_all(fd, body);
+          open = open && send_all(fd, body);
         } else {
-          for (std::size_t i = 0; i < body.size() && send_all(fd, body.substr(i, 1)); ++i) {
+          for (std::size_t i = 0; open && i < body.size(); ++i) {
+            open = send_all(fd, body.substr(i, 1));
             std::this_thread::sleep_for(reply.drip_every);
           }
         }
-      }
+      } while (open && reply.endless);
     }
   }
   ::shutdown(fd, SHUT_RDWR);

@@ -57,6 +57,9 @@ struct CannedReply {
   Drop drop = Drop::None;
   // When set, the body goes out one byte at a time, this long apart (until the client hangs up).
   std::chrono::milliseconds drip_every{0};
+  // When set, no length is declared and the body (or blocks of "x" when it is empty) is sent
+  // again and again until the client hangs up.
+  bool endless = false;
 };
 
 class LoopbackHttpServer {

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/setup_states.h"
 #include "app/shared_states.h"
@@ -36,6 +38,29 @@ void open_holder(Holder& holder, const std::filesystem::path& file) {
 
 inline void write_file(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A damaged copy of a good database file, as a resource file can be found on a user's disk.
+struct DamagedFile {
+  const char* name;
+  std::function<void(const std::filesystem::path& good, const std::filesystem::path& copy)> make;
+};
+
+inline std::vector<DamagedFile> damaged_files() {
+  const auto truncated = [](std::uintmax_t keep) {
+    return [keep](const std::filesystem::path& good, const std::filesystem::path& copy) {
+      std::filesystem::copy_file(good, copy, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::resize_file(copy, keep == 0 ? std::filesystem::file_size(good) / 2 : keep);
+    };
+  };
+  return {
+      {"text file",
+       [](const auto&, const auto& copy) { write_file(copy, "surah,ayah,text\n1,1,bismillah\n"); }},
+      {"empty file", [](const auto&, const auto& copy) { write_file(copy, ""); }},
+      {"cut in half", truncated(0)},
+      {"first page only", truncated(4096)},
+      {"header only", truncated(100)},
+  };
 }
 
 // Poisons a holder the way a failing body does: an exception escapes inside the frame.

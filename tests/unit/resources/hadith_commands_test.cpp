@@ -162,6 +162,7 @@ struct ErrorCase {
   std::string sql;
   std::string error;
   bool prefix = false;
+  bool ready = true;  // the tables can be read; only rows are bad
   friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -173,7 +174,7 @@ TEST_P(HadithErrorTest, AnswersTheEnginesText) {
   HadithDb db;
   open_holder(db, dir.path() / "h.db");
   ASSERT_TRUE(db.conn);
-  EXPECT_TRUE(hadith_ready(db));
+  EXPECT_EQ(hadith_ready(db), GetParam().ready);
   auto hits = hadith_search(db, "قال", 10);
   ASSERT_FALSE(hits);
   if (GetParam().prefix) {
@@ -186,9 +187,9 @@ TEST_P(HadithErrorTest, AnswersTheEnginesText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HadithErrorTest,
     testing::Values(
-        ErrorCase{"EmptyDatabase", "", "no such table: ", true},
+        ErrorCase{"EmptyDatabase", "", "no such table: ", true, false},
         ErrorCase{"MissingCollection", std::string(kHadithSchema) + "DROP TABLE collection;",
-                  "no such table: collection"},
+                  "no such table: collection", false, false},
         ErrorCase{"IntegerCollectionId",
                   std::string(kHadithSchema) + "UPDATE hadith_surfaceable SET collection_id = 5;"
                                                "UPDATE collection SET id = 5;",
@@ -211,14 +212,39 @@ INSTANTIATE_TEST_SUITE_P(
             "Conversion error from type Text at index: 1, name: name_en", true}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
-TEST(HadithHolderTest, FileThatIsNotADatabaseOpensButSearchFails) {
+TEST(HadithHolderTest, FileThatIsNotADatabaseOpensButIsNotReadyAndSearchFails) {
   test::TempDir dir;
   test::write_file(dir.path() / "h.db", std::string(1024, 'z'));
   HadithDb db;
   open_holder(db, dir.path() / "h.db");
   ASSERT_TRUE(db.conn);
-  EXPECT_TRUE(hadith_ready(db));
+  EXPECT_FALSE(hadith_ready(db));
   EXPECT_EQ(hadith_search(db, "قال", 10).error(), "file is not a database");
+}
+
+// Ready means the database answers: a damaged file opens, but the page must not rely on it.
+TEST(HadithHolderTest, DamagedFilesAreNotReady) {
+  test::TempDir dir;
+  const auto good = dir.path() / "good.db";
+  std::string rows;
+  for (int id = 2; id <= 300; ++id) {
+    const std::string n = std::to_string(id);
+    rows += "INSERT INTO hadith_surfaceable VALUES(" + n + ", 'bukhari', " + n + ", '" +
+            std::string(200, 'q') + "');INSERT INTO hadith_fts VALUES(" + n + ", 'قال');";
+  }
+  make_db(good, std::string(kHadithSchema) + rows);
+  ASSERT_GT(std::filesystem::file_size(good), 8 * 4096u);
+  HadithDb whole;
+  open_holder(whole, good);
+  EXPECT_TRUE(hadith_ready(whole));
+
+  for (const auto& damaged : test::damaged_files()) {
+    const auto copy = dir.path() / (std::string(damaged.name) + ".db");
+    damaged.make(good, copy);
+    HadithDb db;
+    open_holder(db, copy);
+    EXPECT_FALSE(hadith_ready(db)) << damaged.name;
+  }
 }
 
 TEST(SerializeHadithHitTest, WritesTextFieldsInKeyOrder) {

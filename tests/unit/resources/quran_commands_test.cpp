@@ -216,6 +216,7 @@ struct ErrorCase {
   std::string sql;    // after the schema
   std::string error;  // expected error text, or a prefix of it when `prefix` is set
   bool prefix = false;
+  bool ready = true;  // the tables can be read; only rows are bad
   friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -229,7 +230,7 @@ TEST_P(QuranErrorTest, AnswersTheEnginesText) {
   QuranDb db;
   open_holder(db, file);
   ASSERT_TRUE(db.conn);
-  EXPECT_TRUE(quran_ready(db));
+  EXPECT_EQ(quran_ready(db), GetParam().ready);
   // The broken verse is 2:1, inside juz 1.
   for (const auto& result : {quran_surah(db, 2, std::nullopt), quran_juz(db, 1, std::nullopt),
                              quran_search(db, "word", 10, std::nullopt)}) {
@@ -245,16 +246,16 @@ TEST_P(QuranErrorTest, AnswersTheEnginesText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuranErrorTest,
     testing::Values(
-        ErrorCase{"EmptyDatabase", "", "no such table: ", true},
+        ErrorCase{"EmptyDatabase", "", "no such table: ", true, false},
         ErrorCase{"MissingTranslationTable",
                   "CREATE TABLE ayah(surah INTEGER, ayah INTEGER, text_uthmani TEXT);"
                   "CREATE VIRTUAL TABLE ayah_fts USING fts5(surah UNINDEXED, ayah UNINDEXED, b);",
-                  "no such table: ayah_translation"},
+                  "no such table: ayah_translation", false, false},
         ErrorCase{"MissingColumn",
                   "CREATE TABLE ayah(surah INTEGER, ayah INTEGER, text TEXT);"
                   "CREATE TABLE ayah_translation(surah, ayah, translator, text);"
                   "CREATE VIRTUAL TABLE ayah_fts USING fts5(surah UNINDEXED, ayah UNINDEXED, b);",
-                  "no such column: a.text_uthmani"},
+                  "no such column: a.text_uthmani", false, false},
         ErrorCase{"IntegerInTextColumn",
                   std::string(kQuranSchema) + verse_sql(2, 1, "x", "word") +
                       "UPDATE ayah SET text_uthmani = 42;",
@@ -277,18 +278,46 @@ INSTANTIATE_TEST_SUITE_P(
                   "Conversion error from type Text at index: 3", true}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
-TEST(QuranHolderTest, FileThatIsNotADatabaseOpensButEveryQueryFails) {
+TEST(QuranHolderTest, FileThatIsNotADatabaseOpensButIsNotReadyAndEveryQueryFails) {
   test::TempDir dir;
   const auto file = dir.path() / "not-a-db.db";
   test::write_file(file, std::string(4096, 'x'));
   QuranDb db;
   open_holder(db, file);
   ASSERT_TRUE(db.conn);
-  EXPECT_TRUE(quran_ready(db));
+  EXPECT_FALSE(quran_ready(db));
   auto result = quran_surah(db, 1, std::nullopt);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "file is not a database");
   EXPECT_EQ(quran_search(db, "mercy", 5, std::nullopt).error(), "file is not a database");
+}
+
+// Ready means the database answers: a damaged file opens, but the page must not rely on it.
+TEST(QuranHolderTest, DamagedFilesAreNotReady) {
+  test::TempDir dir;
+  const auto good = dir.path() / "good.db";
+  std::string verses;
+  for (int ayah = 1; ayah <= 300; ++ayah) {
+    verses += verse_sql(2, ayah, std::string(200, 'a'), "word") +
+              translation_sql(2, ayah, "Brenwick", "'" + std::string(200, 't') + "'");
+  }
+  make_db(good, std::string(kQuranSchema) + verses);
+  ASSERT_GT(std::filesystem::file_size(good), 8 * 4096u);
+  QuranDb whole;
+  open_holder(whole, good);
+  EXPECT_TRUE(quran_ready(whole));
+
+  for (const auto& damaged : test::damaged_files()) {
+    const auto copy = dir.path() / (std::string(damaged.name) + ".db");
+    damaged.make(good, copy);
+    QuranDb db;
+    open_holder(db, copy);
+    EXPECT_FALSE(quran_ready(db)) << damaged.name;
+    // What the reader would otherwise have run into.
+    if (db.conn) {
+      EXPECT_FALSE(quran_surah(db, 2, std::nullopt)) << damaged.name;
+    }
+  }
 }
 
 TEST(QuranHolderTest, ReadinessFollowsTheHolder) {

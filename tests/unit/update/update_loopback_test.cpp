@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "loopback_http_server.h"
+#include "online_app.h"
+#include "peak_memory.h"
 #include "support/signing_key.h"
 #include "support/test_app.h"
 #include "support/update_fakes.h"
@@ -110,7 +112,7 @@ class UpdateOverHttp : public ::testing::Test {
   }
 
   UpdateService service(const std::string& endpoint,
-                        TransferLimits limits = kUpdateTransferLimits) {
+                        UpdateTransferLimits limits = kUpdateTransferLimits) {
     auto created = UpdateService::create({{endpoint},
                                           key.public_key(),
                                           "1.0.3",
@@ -128,7 +130,7 @@ class UpdateOverHttp : public ::testing::Test {
   // Runs the check with the user answering `answers` in turn; returns the dialogs shown.
   std::vector<DialogRequest> check(std::initializer_list<bool> answers,
                                    const std::string& endpoint = {},
-                                   TransferLimits limits = kUpdateTransferLimits) {
+                                   UpdateTransferLimits limits = kUpdateTransferLimits) {
     DialogShell shell;
     for (bool answer : answers) shell.queue_dialog_answer(answer);
     auto s = service(endpoint.empty() ? server.endpoint() : endpoint, limits);
@@ -290,10 +292,11 @@ TEST_F(UpdateOverHttp, FailuresAfterConsentShowTheFailureDialog) {
 }
 
 // A manifest or package that trickles in a few bytes a second is given up once the stall limit
-// passes (shortened here from a minute to a second): silently for the manifest, with the
-// client's text in the failure dialog for the package.
+// passes (shortened here from a minute to a second): silently for the manifest, with a plain
+// text in the failure dialog for the package.
 TEST_F(UpdateOverHttp, StalledTransfersAreGivenUp) {
-  const TransferLimits limits{std::chrono::seconds(5), 100, std::chrono::seconds(1)};
+  const TransferLimits stall{std::chrono::seconds(5), 100, std::chrono::seconds(1)};
+  const UpdateTransferLimits limits{stall, stall};
   CannedReply dripping_manifest(
       200, "application/json",
       R"({"version":"1.0.4","url":")" + server.package_url() + R"(","signature":"x"})");
@@ -310,10 +313,132 @@ TEST_F(UpdateOverHttp, StalledTransfersAreGivenUp) {
   ASSERT_EQ(dialogs.size(), 2u);
   EXPECT_EQ(dialogs[1].title, "Update failed");
   EXPECT_TRUE(dialogs[1].message.starts_with(
-      "The update could not be installed:\n`Operation too slow. Less than 100 bytes/sec "
-      "transferred"))
+      "The update could not be installed:\n`The update server did not answer in time (Operation "
+      "too slow. Less than 100 bytes/sec transferred"))
       << dialogs[1].message;
   EXPECT_EQ(read_file(program), kOldProgram);
+}
+
+CannedReply dripping(std::string body) {
+  // 200 bytes a second: twice what the stall test asks for, so only a deadline ends it.
+  CannedReply reply(200, "application/octet-stream", std::move(body));
+  reply.drip_every = std::chrono::milliseconds(5);
+  return reply;
+}
+
+CannedReply endless() {
+  CannedReply reply(200, "application/octet-stream", "");
+  reply.endless = true;
+  return reply;
+}
+
+// The shipped figures with the package's size limit lowered from 128 MiB to 8 MiB.
+UpdateTransferLimits small_package_limits() {
+  UpdateTransferLimits limits = kUpdateTransferLimits;
+  limits.package.max_body_bytes = 8 * 1024 * 1024;
+  return limits;
+}
+
+// As above, with the deadlines shortened (30 s and a minute to 2 seconds).
+UpdateTransferLimits short_limits() {
+  UpdateTransferLimits limits = small_package_limits();
+  limits.manifest.deadline = std::chrono::seconds(2);
+  limits.package.deadline = std::chrono::seconds(2);
+  return limits;
+}
+
+// A manifest that drips or never ends is given up (by the deadline, or by its size limit of
+// 1 MiB, the shipped one) with a plain text, and the check ends without a word.
+TEST_F(UpdateOverHttp, ManifestThatDripsOrNeverEndsIsGivenUpSilently) {
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    std::string error;
+    UpdateTransferLimits
+        limits;  // an endless reply has the shipped deadline: only its size ends it
+  };
+  const Case cases[] = {
+      {"drip", dripping(std::string(100000, ' ')),
+       "`The update server did not answer in time (no complete reply within 2 seconds)`",
+       short_limits()},
+      {"endless", endless(),
+       "`The update server sent a reply that is too large (the reply is larger than 1 MiB)`",
+       kUpdateTransferLimits},
+  };
+  for (const Case& c : cases) {
+    server.serve("/Lumara/latest.json", c.reply);
+    const auto answer = service(server.endpoint(), c.limits).query_update();
+    ASSERT_FALSE(answer.has_value()) << c.name;
+    EXPECT_EQ(answer.error(), c.error) << c.name;
+    EXPECT_TRUE(check({true, true}, {}, c.limits).empty()) << c.name;
+  }
+  EXPECT_FALSE(server.package_requested());
+}
+
+// A package that drips, declares more than the size limit or never ends: the failure dialog
+// says which, and nothing is installed. A package that declares its length has one more second
+// for every 32 KiB of it, so only the small dripping one runs into the two seconds.
+TEST_F(UpdateOverHttp, PackageThatDripsOrIsTooLargeShowsAPlainFailure) {
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    std::string error;
+    UpdateTransferLimits limits;
+  };
+  const std::string too_large =
+      "`The update server sent a reply that is too large (the reply is larger than 8 MiB)`";
+  const Case cases[] = {
+      {"drip", dripping(kNewProgram + std::string(1000, '#')),
+       "`The update server did not answer in time (no complete reply within 2 seconds)`",
+       short_limits()},
+      {"declared too large",
+       CannedReply(200, "application/octet-stream", std::string(8 * 1024 * 1024 + 1, '#')),
+       too_large, small_package_limits()},
+      {"endless", endless(), too_large, small_package_limits()},
+  };
+  server.publish("1.0.4", key.sign(kNewProgram));
+  for (const Case& c : cases) {
+    server.serve("/Lumara/lumara-1.0.4", c.reply);
+    const auto dialogs = check({true, true}, {}, c.limits);
+    ASSERT_EQ(dialogs.size(), 2u) << c.name;
+    EXPECT_EQ(dialogs[1].title, "Update failed") << c.name;
+    EXPECT_EQ(dialogs[1].message, "The update could not be installed:\n" + c.error) << c.name;
+    EXPECT_EQ(read_file(program), kOldProgram) << c.name;
+  }
+}
+
+// Four update checks at a server whose manifest drips or never ends fill every worker of the
+// pool; each ends on its own, and a Dorar search queued behind them is answered while the
+// server still sends. The process stays small.
+TEST_F(UpdateOverHttp, ChecksHeldByTheServerFreeTheirWorkers) {
+  for (CannedReply reply : {dripping(std::string(100000, ' ')), endless()}) {
+    server.serve("/Lumara/latest.json", reply);
+    LoopbackHttpServer site([](const RecordedRequest&) {
+      return CannedReply(200, "application/json", R"({"ahadith":{"result":""}})");
+    });
+    test::OnlineApp online(site.base_url());
+    testing_support::reset_peak_memory();
+    const std::size_t before = testing_support::resident_memory_bytes();
+
+    std::vector<std::future<void>> checks;
+    for (int i = 0; i < 4; ++i) {
+      auto done = std::make_shared<std::promise<void>>();
+      checks.push_back(done->get_future());
+      online.tasks.spawn([this, done] {
+        DialogShell shell;
+        run_update_check(service(server.endpoint(), short_limits()), shell);
+        EXPECT_TRUE(shell.dialogs().empty());
+        done->set_value();
+      });
+    }
+    const auto answered =
+        online.start("dorar_search", R"({"query":"x"})")->wait(std::chrono::seconds(60));
+    EXPECT_EQ(answered.ok, "[]") << answered.err.value_or("no answer");
+    for (auto& check : checks) {
+      EXPECT_EQ(check.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+    EXPECT_LT(testing_support::peak_memory_bytes(), before + 128 * 1024 * 1024);
+  }
 }
 
 TEST_F(UpdateOverHttp, RestartRunsTheInstalledProgram) {
