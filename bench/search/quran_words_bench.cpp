@@ -87,7 +87,7 @@ int arabic_number(std::string_view digits) {
 }
 
 struct SimpleText {
-  std::vector<int> positions;              // surah*1000 + ayah, in Quran order
+  std::vector<int> positions;                  // surah*1000 + ayah, in Quran order
   std::map<int, std::set<std::string>> words;  // the words each verse holds
 };
 
@@ -184,8 +184,7 @@ void report(const char* title, const Tally& t, bool list_misses) {
               100.0 * static_cast<double>(t.found) / static_cast<double>(t.words),
               t.words - t.found);
   std::printf("  precision %.4f (averaged over the %zu words with hits)\n",
-              t.with_hits ? t.precision_sum / static_cast<double>(t.with_hits) : 0.0,
-              t.with_hits);
+              t.with_hits ? t.precision_sum / static_cast<double>(t.with_hits) : 0.0, t.with_hits);
   std::printf("  quran_search p50 %.3f ms, p99 %.3f ms\n", percentile(t.millis, 0.5),
               percentile(t.millis, 0.99));
   if (list_misses) {
