@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxSearchTerms = 8;
 std::string normalize_arabic(std::string_view text);
 
 // Removes only the marks that `normalize_arabic` drops and writes alef wasla as alef, keeping
-// every other letter as spelled. The resource builder indexes Uthmani verse text this way.
+// every other letter as spelled. The Quran search takes a query's words from it as typed.
 std::string strip_arabic_marks(std::string_view text);
 
 // The Quran search's spelling fold, run on the indexed verse texts and on every query term so
