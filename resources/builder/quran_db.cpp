@@ -7,9 +7,11 @@
 namespace lumara::builder {
 namespace {
 
-// `ayah_fts` indexes every text a user may search in: the unvowelled Arabic of the source, the
-// Uthmani text with its marks removed (both spellings are common in queries), and the three
-// translations. `surah` and `ayah` are stored unindexed as integers for the join.
+// `ayah_fts` indexes every text a user may search in: the source's unvowelled Arabic and the
+// Uthmani text, both put through the host's `normalize_quran_arabic` as its query terms are (the
+// two differ where a written alef stands for the Uthmani superscript alef, and in how hamza is
+// written), and the three translations as they are. `surah` and `ayah` are stored unindexed as
+// integers for the join.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE ayah (
   surah INTEGER NOT NULL,
@@ -29,8 +31,8 @@ CREATE TABLE ayah_translation (
 CREATE VIRTUAL TABLE ayah_fts USING fts5 (
   surah UNINDEXED,
   ayah UNINDEXED,
-  ar_simple,
-  ar_uthmani_plain,
+  ar_simple_folded,
+  ar_uthmani_folded,
   en_brenwick,
   en_dovrel,
   ur_kasmandi,
@@ -57,8 +59,8 @@ std::expected<void, std::string> insert_verses(WriterDb& db, const QuranContent&
   auto insert_translation = db.prepare(
       "INSERT INTO ayah_translation (surah, ayah, translator, text) VALUES (?1, ?2, ?3, ?4)");
   auto insert_fts = db.prepare(
-      "INSERT INTO ayah_fts (surah, ayah, ar_simple, ar_uthmani_plain, en_brenwick, en_dovrel, "
-      "ur_kasmandi) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      "INSERT INTO ayah_fts (surah, ayah, ar_simple_folded, ar_uthmani_folded, en_brenwick, "
+      "en_dovrel, ur_kasmandi) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   if (!insert_ayah) return std::unexpected(insert_ayah.error());
   if (!insert_translation) return std::unexpected(insert_translation.error());
   if (!insert_fts) return std::unexpected(insert_fts.error());
@@ -89,8 +91,8 @@ std::expected<void, std::string> insert_verses(WriterDb& db, const QuranContent&
     auto& fts = *insert_fts;
     if (auto r = fts.bind_int64(1, verse.surah); !r) return r;
     if (auto r = fts.bind_int64(2, verse.ayah); !r) return r;
-    if (auto r = fts.bind_text(3, verse.text_simple); !r) return r;
-    if (auto r = fts.bind_text(4, strip_arabic_marks(verse.text_uthmani)); !r) return r;
+    if (auto r = fts.bind_text(3, normalize_quran_arabic(verse.text_simple)); !r) return r;
+    if (auto r = fts.bind_text(4, normalize_quran_arabic(verse.text_uthmani)); !r) return r;
     if (auto r = fts.bind_text(5, content.brenwick[i]); !r) return r;
     if (auto r = fts.bind_text(6, content.dovrel[i]); !r) return r;
     if (auto r = fts.bind_text(7, content.kasmandi[i]); !r) return r;

@@ -13,7 +13,7 @@ bool is_dropped_mark(char32_t c) {
          (c >= 0x06EA && c <= 0x06ED);
 }
 
-char32_t fold_letter(char32_t c) {
+char32_t fold_quran_letter(char32_t c) {
   switch (c) {
     case 0x0622:  // alef with madda
     case 0x0623:  // alef with hamza above
@@ -25,11 +25,14 @@ char32_t fold_letter(char32_t c) {
     case 0x0626:  // yeh with hamza
     case 0x0649:  // alef maksura
       return 0x064A;
-    case 0x0629:  // teh marbuta
-      return 0x0647;
     default:
       return c;
   }
+}
+
+// The hadith search folds teh marbuta to heh as well.
+char32_t fold_letter(char32_t c) {
+  return c == 0x0629 ? char32_t{0x0647} : fold_quran_letter(c);
 }
 
 bool is_arabic_letter(int c) {
@@ -39,6 +42,7 @@ bool is_arabic_letter(int c) {
 // Every letter of the range U+0621..U+064A takes two bytes in UTF-8.
 constexpr std::size_t kArabicLetterBytes = 2;
 constexpr std::string_view kArticle = "\u0627\u0644";
+constexpr std::string_view kHamza = "\u0621";
 
 }  // namespace
 
@@ -70,6 +74,25 @@ std::string strip_arabic_marks(std::string_view text) {
     const auto code_point = static_cast<char32_t>(c);
     if (is_dropped_mark(code_point)) continue;
     append_utf8(out, code_point == 0x0671 ? char32_t{0x0627} : code_point);
+  }
+  return out;
+}
+
+std::string normalize_quran_arabic(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const int c = decode_utf8(text, pos);
+    if (c < 0) {
+      append_utf8(out, kReplacement);
+      continue;
+    }
+    const auto code_point = static_cast<char32_t>(c);
+    if (is_dropped_mark(code_point)) continue;
+    const char32_t folded = fold_quran_letter(code_point);
+    // Marks between the hamza and the alef are already gone, so the pair is adjacent here.
+    if (folded == 0x0627 && out.ends_with(kHamza)) out.resize(out.size() - kHamza.size());
+    append_utf8(out, folded);
   }
   return out;
 }

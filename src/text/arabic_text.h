@@ -18,8 +18,16 @@ inline constexpr std::size_t kMaxSearchTerms = 8;
 std::string normalize_arabic(std::string_view text);
 
 // Removes only the marks that `normalize_arabic` drops and writes alef wasla as alef, keeping
-// every other letter as spelled. The resource builder indexes Uthmani verse text this way.
+// every other letter as spelled. The Quran search takes a query's words from it as typed.
 std::string strip_arabic_marks(std::string_view text);
+
+// The Quran search's spelling fold, run on the indexed verse texts and on every query term so
+// that both sides agree: the marks `strip_arabic_marks` drops go (the superscript alef too), the
+// alef forms آ أ إ ٱ become ا, the hamza carriers ؤ and ئ become و and ي, alef maksura becomes
+// ي, and a hamza written before an alef (the Uthmani spelling of آ, as in ءامنوا) goes with it.
+// A hamza elsewhere stays, as dropping it would make ماء the word ما. Teh marbuta stays too.
+// Ill-formed UTF-8 comes out as U+FFFD.
+std::string normalize_quran_arabic(std::string_view text);
 
 // Position in a normalised text from which `next_arabic_term` takes the next piece.
 struct ArabicTermCursor {

@@ -61,6 +61,16 @@ std::string build_quran_match(std::string_view query) {
     if (!term) break;
     if (kept > 0) match += " OR ";
     match += *term;
+    // The Arabic index columns hold the verses in the folded spelling, so a word typed in any
+    // common spelling is looked up folded as well. The word as typed stays: the Urdu and
+    // English columns are not folded, and Urdu writes آ and ئ as letters of their own.
+    const std::string_view word = std::string_view(*term).substr(1, term->size() - 2);
+    const std::string folded = normalize_quran_arabic(word);
+    if (folded != word && count_code_points(folded) >= 2) {
+      match += " OR \"";
+      match += folded;
+      match += '"';
+    }
   }
   return match;
 }

@@ -22,8 +22,9 @@ struct QuranTermCursor {
 std::optional<std::string> next_quran_term(QuranTermCursor& cursor);
 
 // The full-text match expression of a Quran search: the query without its Arabic marks (as
-// `strip_arabic_marks` gives it), then its first 8 terms joined by " OR ". Empty when the query
-// has no term.
+// `strip_arabic_marks` gives it), then its first 8 terms joined by " OR ", each followed by its
+// `normalize_quran_arabic` form when that differs (and keeps 2 or more letters). Empty when the
+// query has no term.
 std::string build_quran_match(std::string_view query);
 
 }  // namespace lumara

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ class RealQuranDb : public testing::Test {
   static bool has(const std::vector<Ayah>& verses, int surah, int ayah) {
     return std::ranges::any_of(verses,
                                [&](const Ayah& v) { return v.surah == surah && v.ayah == ayah; });
+  }
+
+  static std::vector<int> sorted(std::vector<int> values) {
+    std::ranges::sort(values);
+    return values;
   }
 
   // Each verse as surah*1000 + ayah, in the answer's order.
@@ -106,10 +112,10 @@ TEST_F(RealQuranDb, SearchesInEnglishUrduAndArabic) {
       {"benevolent", 1, 1},         // Dovrel
       {"fibre rope", 111, 5},       // Dovrel
       {"کائنات", 1, 2},             // Kasmandi (Urdu)
-      {"الرحمن", 1, 3},             // Uthmani text without its marks
-      {"الكتاب", 2, 2},             // the source's unvowelled text
-      {"أنعمت", 1, 7},              // hamza kept in the Uthmani spelling
-      {"انعمت", 1, 7},              // and dropped in the unvowelled one
+      {"الرحمن", 1, 3},             // Uthmani text, superscript alef not written
+      {"الكتاب", 2, 2},             // the source's unvowelled text, written as alef
+      {"أنعمت", 1, 7},              // with hamza
+      {"انعمت", 1, 7},              // and with a bare alef
       {"Throne", 20, 5},
   };
   for (const Case& c : cases) {
@@ -144,6 +150,88 @@ TEST_F(RealQuranDb, VowelledAndUnvowelledQueriesFindTheSameVerses) {
   auto allah = quran_search(db_, "ٱللَّهِ", 100, std::nullopt);
   ASSERT_TRUE(allah);
   EXPECT_EQ(allah->size(), 100u);
+}
+
+// Words typed in the standard spelling, with a bare alef, or copied from a mushaf: each form
+// finds the verse. The standard forms of the first seven found nothing while the index held the
+// Uthmani and the source's spellings as written.
+TEST_F(RealQuranDb, EverySpellingOfAWordFindsItsVerse) {
+  const struct {
+    int surah;
+    int ayah;
+    std::vector<const char*> forms;
+  } cases[] = {
+      {2, 185, {"القرآن", "القران", "ٱلْقُرْءَانُ"}},     {2, 31, {"الملائكة", "الملايكة", "ٱلْمَلَـٰٓئِكَةَ"}},
+      {2, 94, {"الآخرة", "الاخرة", "ٱلْـَٔاخِرَةُ"}},      {2, 48, {"شيئا", "شَيْـًٔا"}},
+      {2, 124, {"إبراهيم", "ابراهيم", "إِبْرَٰهِـۧمَ"}},    {24, 31, {"آباء", "اباء", "ءَابَآءِ"}},
+      {2, 14, {"مستهزئون", "مستهزيون", "مُسْتَهْزِءُونَ"}}, {2, 3, {"يؤمنون", "يومنون", "يُؤْمِنُونَ"}},
+      {7, 52, {"بكتاب", "بكتب", "بِكِتَـٰبٍ"}},           {1, 3, {"الرحمن", "الرحمان", "ٱلرَّحْمَـٰنِ"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* form : c.forms) {
+      auto verses = quran_search(db_, form, 100, std::nullopt);
+      ASSERT_TRUE(verses) << form << ": " << verses.error();
+      EXPECT_TRUE(has(*verses, c.surah, c.ayah)) << form;
+    }
+  }
+}
+
+// Words found in more verses than one answer holds: the forms a user may type find the same
+// verses. Before, آمنوا, اولئك and إلي found nothing, and الي a few verses only.
+TEST_F(RealQuranDb, TypedFormsOfCommonWordsFindTheSameVerses) {
+  const std::vector<std::vector<const char*>> groups = {
+      {"آمنوا", "امنوا", "ءامنوا", "ءَامَنُوا۟"},
+      {"أولئك", "اولئك", "اولايك", "أُو۟لَـٰٓئِكَ"},
+      {"هذا", "هاذا", "هَـٰذَا"},
+      {"في", "فى"},
+      {"إلى", "الى", "إلي", "الي"},
+  };
+  for (const auto& forms : groups) {
+    auto first = quran_search(db_, forms.front(), 100, std::nullopt);
+    ASSERT_TRUE(first) << forms.front();
+    EXPECT_EQ(first->size(), 100u) << forms.front();
+    for (const char* form : forms) {
+      auto verses = quran_search(db_, form, 100, std::nullopt);
+      ASSERT_TRUE(verses) << form;
+      EXPECT_EQ(positions(*verses), positions(*first)) << form;
+    }
+  }
+}
+
+// The fold merges spellings, not words: a lone hamza and teh marbuta still tell words apart.
+TEST_F(RealQuranDb, WordsThatDifferByAHamzaOrTehMarbutaStayApart) {
+  const struct {
+    const char* word;
+    const char* other;
+  } pairs[] = {
+      {"أمه", "أمة"},    // his mother, a nation
+      {"رحمه", "رحمة"},  // he had mercy on him, mercy
+      {"ماء", "ما"},     // water, what
+  };
+  for (const auto& p : pairs) {
+    auto word = quran_search(db_, p.word, 100, std::nullopt);
+    auto other = quran_search(db_, p.other, 100, std::nullopt);
+    ASSERT_TRUE(word && other) << p.word;
+    EXPECT_FALSE(word->empty()) << p.word;
+    EXPECT_LT(word->size(), 100u) << p.word;
+    std::vector<int> shared;
+    std::ranges::set_intersection(sorted(positions(*word)), sorted(positions(*other)),
+                                  std::back_inserter(shared));
+    EXPECT_TRUE(shared.empty()) << p.word << " and " << p.other << " share " << shared.size();
+  }
+}
+
+// The spelling fold must not cost the Urdu search its words: آ and ئ are letters of their own
+// there, and the Urdu text is indexed as written.
+TEST_F(RealQuranDb, UrduWordsWithFoldableLettersFindTheirTranslation) {
+  for (const char* word : {"آسمانوں", "ہوئی", "آیات"}) {
+    auto verses = quran_search(db_, word, 100, std::string("Kasmandi"));
+    ASSERT_TRUE(verses) << word;
+    EXPECT_FALSE(verses->empty()) << word;
+    for (const Ayah& v : *verses) {
+      EXPECT_NE(v.en.find(word), std::string::npos) << word << " " << v.surah << ":" << v.ayah;
+    }
+  }
 }
 
 TEST(RealHadithDb, VowelledAndUnvowelledQueriesFindTheSameHadith) {

@@ -120,6 +120,30 @@ TEST(StripArabicMarksTest, DropsMarksButKeepsLetterSpellings) {
   EXPECT_EQ(strip_arabic_marks("\xFF"), "\uFFFD");
 }
 
+class NormalizeQuranArabicTest : public testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizeQuranArabicTest, FoldsSpellingsTheQuranIndexAndQueriesShare) {
+  EXPECT_EQ(normalize_quran_arabic(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormalizeQuranArabicTest,
+    testing::Values(
+        NormalizeCase{"Empty", "", ""}, NormalizeCase{"AlefForms", "آ أ إ ٱ ا", "ا ا ا ا ا"},
+        NormalizeCase{"HamzaCarriers", "يؤمنون شيئا", "يومنون شييا"},
+        NormalizeCase{"AlefMaksura", "على هدى", "علي هدي"},
+        NormalizeCase{"MarksAndSuperscriptAlefDropped", "ٱلرَّحْمَـٰنِ ذَٰلِكَ", "الرحمن ذلك"},
+        // The Uthmani text writes alef with madda as a hamza before an alef, with marks between.
+        NormalizeCase{"HamzaBeforeAlefIsAlefWithMadda", "ءَامَنُوا۟ ٱلْقُرْءَانُ", "امنوا القران"},
+        NormalizeCase{"HamzaBeforeFoldedAlef", "ءآ ءأ", "ا ا"},
+        NormalizeCase{"HamzaElsewhereKept", "مَآءً شَىْءٍ سُوٓءَ", "ماء شيء سوء"},
+        NormalizeCase{"HamzaAfterAlefKept", "جاءوا", "جاءوا"},
+        NormalizeCase{"TehMarbutaKept", "رحمة رحمه", "رحمة رحمه"},
+        NormalizeCase{"UrduLettersKept", "ہے کی گھر", "ہے کی گھر"},
+        NormalizeCase{"LatinAndDigitsUnchanged", "Mercy 12 ٣", "Mercy 12 ٣"},
+        NormalizeCase{"InvalidUtf8Replaced", "ب\xFFت", "ب\uFFFDت"}),
+    [](const testing::TestParamInfo<NormalizeCase>& info) { return std::string(info.param.name); });
+
 TEST(ArabicTermTest, IteratorStopsAndStaysStopped) {
   const std::string text = "قال نعم";
   ArabicTermCursor cursor{text};

@@ -43,14 +43,25 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"OperatorsBecomeWords", "NEAR(light darkness) AND NOT *^ x",
                   R"("NEAR" OR "light" OR "darkness" OR "AND" OR "NOT")"},
         MatchCase{"ColumnFilter", "{surah ayah}: light", R"("surah" OR "ayah" OR "light")"},
-        // Arabic and Urdu letters are kept as typed; Arabic marks go, as the index holds the
-        // text, so a word copied from a mushaf is the word typed without them.
-        MatchCase{"ArabicKeptAsTyped", "الرحمن الرحيم", R"("الرحمن" OR "الرحيم")"},
+        // Arabic marks go, as the index holds the text without them, so a word copied from a
+        // mushaf is the word typed without them. A word the spelling fold changes is looked up
+        // folded too; the word as typed stays first, for the Urdu and English columns.
+        MatchCase{"ArabicWithoutFoldableLetters", "الرحمن الرحيم", R"("الرحمن" OR "الرحيم")"},
+        MatchCase{"FoldedFormFollowsTheTypedWord", "آمنوا بالله",
+                  R"("آمنوا" OR "امنوا" OR "بالله")"},
+        MatchCase{"EveryChangedWordGetsItsFoldedForm", "القرآن إلى",
+                  R"("القرآن" OR "القران" OR "إلى" OR "الي")"},
+        MatchCase{"MushafHamzaBeforeAlef", "ءَامَنُوا۟", R"("ءامنوا" OR "امنوا")"},
+        MatchCase{"FoldedToOneLetterNotAdded", "ءا", R"("ءا")"},
+        MatchCase{"UrduWordKeptAsTyped", "آسمان", R"("آسمان" OR "اسمان")"},
+        MatchCase{"FoldedFormsDoNotCountTowardsEight", "أا أب أت أث أج أح أخ أد أذ أر",
+                  R"("أا" OR "اا" OR "أب" OR "اب" OR "أت" OR "ات" OR "أث" OR "اث" OR "أج" OR )"
+                  R"("اج" OR "أح" OR "اح" OR "أخ" OR "اخ" OR "أد" OR "اد")"},
         MatchCase{"VowelledArabicIsItsLetters", "بِسْمِ", R"("بسم")"},
         MatchCase{"MushafAllahWithAlefWasla", "ٱللَّهِ", R"("الله")"},
         MatchCase{"SuperscriptAlefDropped", "ٱلرَّحْمَٰنِ", R"("الرحمن")"},
         // A mark that Unicode does not count as a letter no longer splits the word.
-        MatchCase{"QuranicSignInsideWord", "قَالُوٓا۟ ءَامَنَّا", R"("قالوا" OR "ءامنا")"},
+        MatchCase{"QuranicSignInsideWord", "قَالُوٓا۟ ءَامَنَّا", R"("قالوا" OR "ءامنا" OR "امنا")"},
         MatchCase{"TatweelDropped", "اللـــه", R"("الله")"},
         // A one-letter word stays too short once its marks are gone, as it is without them.
         MatchCase{"VowelledOneLetterWordDrops", "وَ ٱللَّهِ", R"("الله")"},
