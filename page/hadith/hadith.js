@@ -16,14 +16,6 @@ var HAD_PREFERRED_GRADER = 'albani';
 // One-letter marks of the browsable collections in the bookmark rows.
 var HAD_MARKS = { bukhari: 'B', muslim: 'M' };
 
-// A dataset file as JSON; an HTTP error or a body that is not JSON rejects.
-function hadFetchJson(url) {
-  return fetch(url).then(function (res) {
-    if (!res.ok) throw new Error('HTTP ' + res.status);
-    return res.json();
-  });
-}
-
 // A hadith number as the dataset gives it: a finite number, or null for anything else.
 function hadNumber(v) {
   return typeof v === 'number' && isFinite(v) ? v : null;

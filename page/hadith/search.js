@@ -43,7 +43,7 @@ function loadHadithColl(id) {
   if (Object.prototype.hasOwnProperty.call(HAD_CACHE, id)) return Promise.resolve(HAD_CACHE[id]);
   // Searches started before the first download finished wait for that same download.
   if (!_hadEditionLoads[id]) {
-    _hadEditionLoads[id] = hadFetchJson(HAD_BASE + 'eng-' + id + '.json').then(hadFullRecords)
+    _hadEditionLoads[id] = fetchJson(HAD_BASE + 'eng-' + id + '.json', { deadline: FETCH_DEADLINE_LARGE_MS }).then(hadFullRecords)
       .catch(function () { return []; })
       .then(function (list) {
         HAD_CACHE[id] = list;

@@ -38,14 +38,11 @@ function overpassQuery(filters, area, prefix) {
 }
 
 function overpass(query) {
-  return fetch(OVERPASS_URL, {
+  return fetchJson(OVERPASS_URL, {
     method: 'POST',
     headers: { 'content-type': 'application/x-www-form-urlencoded' },
     body: 'data=' + encodeURIComponent(query),
-    credentials: 'omit'
-  }).then(function (r) {
-    if (!r.ok) throw new Error('HTTP ' + r.status);
-    return r.json();
+    deadline: FETCH_DEADLINE_MAP_MS
   });
 }
 

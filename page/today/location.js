@@ -4,13 +4,6 @@
 var CITY = null;
 var locOK = false;
 
-function fetchJson(url) {
-  return fetch(url, { credentials: 'omit' }).then(function (r) {
-    if (!r.ok) throw new Error('HTTP ' + r.status);
-    return r.json();
-  });
-}
-
 function validLatLon(lat, lon) {
   return typeof lat === 'number' && typeof lon === 'number' && isFinite(lat) && isFinite(lon) &&
     Math.abs(lat) <= 90 && Math.abs(lon) <= 180;
