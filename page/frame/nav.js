@@ -17,7 +17,10 @@ var VIEW_STEPS = {
       syncPlayerToReader();
     }
   },
-  hadith: function () { if (!hadithLoaded) setColl(Object.keys(HAD_NAMES)[0]); },
+  hadith: function () {
+    if (!hadithLoaded) setColl(Object.keys(HAD_NAMES)[0]);
+    else hadRevisit();
+  },
   names: function () { if (!namesLoaded) renderNames(); else buildRibbon(); },
   nearby: function () {
     if (!nearbyLoaded) {

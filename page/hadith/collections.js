@@ -96,6 +96,14 @@ function setColl(id) {
   });
 }
 
+// A later visit tries a chapter list that failed again: the failure was most often the connection.
+function hadRevisit() {
+  var browse = document.getElementById('hadithBrowse');
+  if (!hadColl || (browse && browse.style.display === 'none')) return;
+  if (Object.prototype.hasOwnProperty.call(hadCache, hadColl) || _hadLoading[hadColl]) return;
+  setColl(hadColl);
+}
+
 function toHadithReader() {
   var browse = document.getElementById('hadithBrowse');
   var reader = document.getElementById('hadithReader');
