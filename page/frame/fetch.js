@@ -9,15 +9,11 @@ var FETCH_DEADLINE_MS = 20000;
 var FETCH_DEADLINE_LARGE_MS = 60000;
 var FETCH_DEADLINE_MAP_MS = 40000;
 
-// The error of a request that passed its deadline; fetchTimedOut tells it from other failures.
+// The error of a request that passed its deadline.
 function fetchTimeoutError() {
   var e = new Error('The service did not answer in time');
   e.name = 'TimeoutError';
   return e;
-}
-
-function fetchTimedOut(e) {
-  return !!e && e.name === 'TimeoutError';
 }
 
 // The promise's outcome, or the time-out error once `ms` have passed first; `onExpire` then runs
