@@ -52,6 +52,7 @@ function showView(id) {
   }
   if (Object.prototype.hasOwnProperty.call(VIEW_STEPS, id)) guarded(VIEW_STEPS[id]);
   guarded(function () { updatePanel(id); });
+  guarded(releasePlayerFault);
   guarded(updatePlayerVisibility);
   syncMnav(id);
 }

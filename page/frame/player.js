@@ -5,6 +5,6 @@ function updatePlayerVisibility() {
   if (!bar) return;
   var quranShown = !!document.querySelector('main > #quran.view.active');
   var playing = !!audio && !audio.paused;
-  // A verse that could not load keeps the bar, with its message, until the next play or cue.
+  // A verse that could not load keeps the bar, with its message, until the next play, cue or screen.
   bar.classList.toggle('show', playlist.length > 0 && (quranShown || playing || playerFault));
 }

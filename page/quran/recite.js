@@ -5,6 +5,8 @@ var _schedPlaylist = false;
 // Offline, or with the audio host down, the verse cannot load: the player stops (play icon) and says
 // so in its caption instead of showing the pause icon at 0:00 as if it played.
 var PLAYER_FAULT = "Couldn't load the recitation — check your connection.";
+// True from the fault until the next play, cue or screen switch: the bar stays shown with the message
+// on the screen where the play was asked for, then follows its usual rule again.
 var playerFault = false;
 var _playerStartTimer = null;
 
@@ -45,7 +47,7 @@ function cue(i) {
 // (the element's error, or no data before the deadline) ends in the player's fault.
 function startAudio() {
   clearTimeout(_playerStartTimer);
-  if (playerFault) clearPlayerFault();
+  clearPlayerFault();
   // After a failed load the element keeps its error; loading again is what a new press asks for.
   if (audio.error) audio.load();
   try {
@@ -68,6 +70,10 @@ function showPlayerFault() {
     sub.classList.add('p-fault');
   }
   updatePlayerVisibility();
+}
+
+function releasePlayerFault() {
+  playerFault = false;
 }
 
 function clearPlayerFault() {

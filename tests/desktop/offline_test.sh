@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The screens' offline messages in the real window: with no connection a failure is said as one, never
 # shown as an empty result. The program starts with no location (the fallback) and then with London;
-# screenshots of each message are kept as artifacts. Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
+# screenshots of each message are kept as artifacts (with References: the empty saved list, and a
+# saved key's test and a question failing with no connection). Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
 # inside Xvfb and a session bus (lumara_screen_desktop_test), on a machine without a connection to the
 # page's services (a test machine has none; where one is reachable the messages cannot show, and the
 # test says so and skips).
@@ -18,7 +19,8 @@ if curl -s -m 5 -o /dev/null https://cdn.jsdelivr.net/ 2>/dev/null; then
   exit 0
 fi
 
-# Points of the 1360x900 window that a user clicks.
+# Points of the 1360x900 window that a user clicks (the question field as it stands once the key's
+# status line shows).
 RAIL_TODAY=(125 193)
 RAIL_QURAN=(125 227)
 RAIL_HADITH=(110 288)
@@ -27,6 +29,12 @@ RAIL_NEARBY=(125 484)
 PANEL_CITY=(1180 150)
 HAD_SEARCH=(582 142)
 PLAYER_PLAY=(526 851)
+RAIL_REFER=(125 129)
+KEY_INPUT=(498 328)
+KEY_SAVE=(763 328)
+KEY_TEST=(831 328)
+QUESTION=(547 475)
+SAVED=(961 447)
 
 store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
 utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
@@ -53,8 +61,18 @@ click_and_settle() {  # x y
   sleep 3
 }
 
+# The credential store for the AI key: a keyring created unlocked with a password (an empty one does
+# not work), owning the Secret Service name before the program asks for it.
+has_secrets() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+}
+
 # --- 1. no location (offline, the fallback): Qibla and Nearby ask for one -------------------------
 use_home offline
+printf %s "lumara-test-keyring" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+STARTED+=($!)
+expect "the credential store is up" wait_for 20 has_secrets
 mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
                INSERT INTO kv VALUES('lumara_bismillah','0')"
@@ -95,6 +113,27 @@ screenshot quran-before-play
 click_and_settle "${PLAYER_PLAY[@]}"
 sleep 5
 screenshot player-offline
+
+# References: the empty saved list is no warning; with a key saved, its test and a question fail
+# offline and say why in plain words before the transport's detail.
+click_and_settle "${RAIL_REFER[@]}"
+click_and_settle "${SAVED[@]}"
+screenshot references-saved-empty
+window_click "${KEY_INPUT[@]}"
+xdotool windowfocus --sync "$W"
+xdotool type --delay 40 "sk-ant-offline-test-key"
+click_and_settle "${KEY_SAVE[@]}"
+click_and_settle "${KEY_TEST[@]}"
+sleep 5
+screenshot references-key-test-offline
+window_click "${QUESTION[@]}"
+xdotool windowfocus --sync "$W"
+xdotool type --delay 40 "How should I face hardship with patience?"
+snap
+xdotool key Return
+wait_for 60 changed
+sleep 20
+screenshot references-ai-offline
 stop_program
 
 # --- 2. London, as the page stores it: Nearby cannot reach its service -------------------------------

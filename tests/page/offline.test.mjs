@@ -85,6 +85,9 @@ describe('the verse player without its recording', () => {
         }
         await until(h.page, () => document.getElementById('pSub').classList.contains('p-fault'));
         assert.deepEqual(await state(h.page), { paused: true, icon: 'play', sub: FAULT, fault: true, bar: true });
+        // Another screen: the bar follows its usual rule again (no playback there, so it hides).
+        await h.page.evaluate(() => { showView('home'); showView('bookmarks'); });
+        assert.equal((await state(h.page)).bar, false);
         // Pressing play asks for the recording again; the caption comes back while it loads.
         const plays = (await h.plays()).length;
         await h.page.evaluate(() => togglePlay());
