@@ -17,7 +17,10 @@ var VIEW_STEPS = {
       syncPlayerToReader();
     }
   },
-  hadith: function () { if (!hadithLoaded) setColl(Object.keys(HAD_NAMES)[0]); },
+  hadith: function () {
+    if (!hadithLoaded) setColl(Object.keys(HAD_NAMES)[0]);
+    else hadRevisit();
+  },
   names: function () { if (!namesLoaded) renderNames(); else buildRibbon(); },
   nearby: function () {
     if (!nearbyLoaded) {
@@ -49,6 +52,7 @@ function showView(id) {
   }
   if (Object.prototype.hasOwnProperty.call(VIEW_STEPS, id)) guarded(VIEW_STEPS[id]);
   guarded(function () { updatePanel(id); });
+  guarded(releasePlayerFault);
   guarded(updatePlayerVisibility);
   syncMnav(id);
 }

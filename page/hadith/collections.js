@@ -32,7 +32,7 @@ function loadColl(id) {
   if (Object.prototype.hasOwnProperty.call(hadCache, id)) return Promise.resolve(hadCache[id]);
   // Two selections before the first answer share one download.
   if (!_hadLoading[id]) {
-    _hadLoading[id] = hadFetchJson(HAD_BASE + 'eng-' + id + '.min.json').then(function (data) {
+    _hadLoading[id] = fetchJson(HAD_BASE + 'eng-' + id + '.min.json', { deadline: FETCH_DEADLINE_LARGE_MS }).then(function (data) {
       hadCache[id] = hadGroupByBook(data);
       return hadCache[id];
     });
@@ -96,6 +96,14 @@ function setColl(id) {
   });
 }
 
+// A later visit tries a chapter list that failed again: the failure was most often the connection.
+function hadRevisit() {
+  var browse = document.getElementById('hadithBrowse');
+  if (!hadColl || (browse && browse.style.display === 'none')) return;
+  if (Object.prototype.hasOwnProperty.call(hadCache, hadColl) || _hadLoading[hadColl]) return;
+  setColl(hadColl);
+}
+
 function toHadithReader() {
   var browse = document.getElementById('hadithBrowse');
   var reader = document.getElementById('hadithReader');
@@ -147,7 +155,7 @@ function openChapter(id, n, name) {
 
 // The chapter's Arabic text, set into the cards that are still on screen; any failure leaves "…".
 function hadFillArabic(id, n) {
-  hadFetchJson(HAD_BASE + 'ara-' + id + '/sections/' + n + '.min.json').then(function (data) {
+  fetchJson(HAD_BASE + 'ara-' + id + '/sections/' + n + '.min.json').then(function (data) {
     if (!data || !Array.isArray(data.hadiths)) return;
     var ar = {};
     data.hadiths.forEach(function (h) {

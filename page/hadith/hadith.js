@@ -15,14 +15,9 @@ var HAD_EDITIONS = [
 var HAD_PREFERRED_GRADER = 'albani';
 // One-letter marks of the browsable collections in the bookmark rows.
 var HAD_MARKS = { bukhari: 'B', muslim: 'M' };
-
-// A dataset file as JSON; an HTTP error or a body that is not JSON rejects.
-function hadFetchJson(url) {
-  return fetch(url).then(function (res) {
-    if (!res.ok) throw new Error('HTTP ' + res.status);
-    return res.json();
-  });
-}
+// A search that could not read its collections, wholly or in part.
+var HAD_LOAD_FAILED = "Couldn't load hadith — check your connection and search again.";
+var HAD_SOME_FAILED = "Some collections couldn't be loaded — check your connection; the next search tries them again.";
 
 // A hadith number as the dataset gives it: a finite number, or null for anything else.
 function hadNumber(v) {

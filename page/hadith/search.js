@@ -1,7 +1,7 @@
 /* ---- Hadith search: four collections in English, authentic hadith only ----
    Also the English fallback of the References screen, which calls searchHadith with its own terms. */
-// Edition id -> its hadith records; an edition that failed to load holds an empty list until the page
-// is loaded again.
+// Edition id -> its hadith records, once loaded. An edition that failed is not kept: most often the
+// connection was down, so the next search asks for it again.
 var HAD_CACHE = {};
 var _hadEditionLoads = {};
 
@@ -39,30 +39,37 @@ function hadFullRecords(data) {
   return out;
 }
 
+// The edition's records; rejects when the file cannot be fetched or read.
 function loadHadithColl(id) {
   if (Object.prototype.hasOwnProperty.call(HAD_CACHE, id)) return Promise.resolve(HAD_CACHE[id]);
   // Searches started before the first download finished wait for that same download.
   if (!_hadEditionLoads[id]) {
-    _hadEditionLoads[id] = hadFetchJson(HAD_BASE + 'eng-' + id + '.json').then(hadFullRecords)
-      .catch(function () { return []; })
+    _hadEditionLoads[id] = fetchJson(HAD_BASE + 'eng-' + id + '.json', { deadline: FETCH_DEADLINE_LARGE_MS })
+      .then(hadFullRecords)
       .then(function (list) {
         HAD_CACHE[id] = list;
-        delete _hadEditionLoads[id];
         return list;
       });
+    var done = function () { delete _hadEditionLoads[id]; };
+    _hadEditionLoads[id].then(done, done);
   }
   return _hadEditionLoads[id];
 }
 
-// At most n (6 when n is absent or 0) HadithMatch records, best score first; never rejects.
-function searchHadith(terms, n) {
+// The search with what it could not read: {matches, failed} where failed counts the editions that did
+// not load (they add nothing to this search). Never rejects.
+function searchHadithEditions(terms, n) {
   var words = (Array.isArray(terms) ? terms : []).map(function (t) {
     return String(t == null ? '' : t).toLowerCase().trim();
   }).filter(function (w) { return w !== ''; });
   var limit = typeof n === 'number' && n > 0 ? Math.floor(n) : 6;
-  if (!words.length) return Promise.resolve([]);
+  if (!words.length) return Promise.resolve({ matches: [], failed: 0 });
+  var failed = 0;
   return Promise.all(HAD_EDITIONS.map(function (ed) {
-    return loadHadithColl(ed.id).catch(function () { return []; });
+    return loadHadithColl(ed.id).catch(function () {
+      failed++;
+      return [];
+    });
   })).then(function (lists) {
     var found = [];
     HAD_EDITIONS.forEach(function (ed, i) {
@@ -80,8 +87,13 @@ function searchHadith(terms, n) {
     });
     // Stable: equal score and length keep collection and file order.
     found.sort(function (a, b) { return b.score - a.score || a.text.length - b.text.length; });
-    return found.slice(0, limit);
-  }).catch(function () { return []; });
+    return { matches: found.slice(0, limit), failed: failed };
+  }).catch(function () { return { matches: [], failed: failed || HAD_EDITIONS.length }; });
+}
+
+// At most n (6 when n is absent or 0) HadithMatch records, best score first; never rejects.
+function searchHadith(terms, n) {
+  return searchHadithEditions(terms, n).then(function (r) { return r.matches; });
 }
 
 // The screen's terms: pieces of ASCII letters and apostrophes of 3 or more characters, or else the
@@ -101,13 +113,18 @@ function searchHadithView(q) {
   var quoted = '“' + esc(query) + '”';
   body.innerHTML = '<div class="loading">Searching authentic hadith for ' + quoted +
     '… (first search loads the collections)</div>';
-  searchHadith(hadithTerms(query), 30).then(function (matches) {
+  searchHadithEditions(hadithTerms(query), 30).then(function (r) {
     if (seq !== hadReaderSeq) return;
+    var matches = r.matches;
+    // With a collection missing, "no match" would be a guess: say what went wrong instead.
     if (!matches.length) {
-      body.innerHTML = '<div class="had-head"><h2 class="had-chapter">No authentic hadith matched ' + quoted + '</h2></div>';
+      body.innerHTML = r.failed
+        ? '<div class="loading had-fail">' + esc(HAD_LOAD_FAILED) + '</div>'
+        : '<div class="had-head"><h2 class="had-chapter">No authentic hadith matched ' + quoted + '</h2></div>';
       return;
     }
-    body.innerHTML = '<div class="had-head"><h2 class="had-chapter">' + matches.length + ' authentic hadith · ' + quoted + '</h2></div>' +
+    body.innerHTML = '<div class="had-head"><h2 class="had-chapter">' + matches.length + ' authentic hadith · ' + quoted + '</h2>' +
+      (r.failed ? '<p class="had-partial">' + esc(HAD_SOME_FAILED) + '</p>' : '') + '</div>' +
       matches.map(function (m) {
         return '<article class="hcard had-hit">' +
           '<div class="h-top"><span class="h-ref">' + esc(m.coll) + ' ' + esc(m.num) + '</span>' +

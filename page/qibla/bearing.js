@@ -2,8 +2,10 @@
 var KAABA_LAT = 21.4225;
 var KAABA_LON = 39.8262;
 
-// Degrees clockwise from true north, 0 to under 360; null until a location has been used.
+// Degrees clockwise from true north, 0 to under 360; null while there is no location to use.
 var qiblaBearing = null;
+
+var QIBLA_NO_LOCATION = 'Set your location on the Today page to find the direction of the Qibla.';
 
 var POINTS_8 = ['N', 'NE', 'E', 'SE', 'S', 'SW', 'W', 'NW'];
 var POINTS_16 = ['N', 'NNE', 'NE', 'ENE', 'E', 'ESE', 'SE', 'SSE', 'S', 'SSW', 'SW', 'WSW', 'W', 'WNW', 'NW', 'NNW'];
@@ -42,8 +44,32 @@ function setQiblaLabel(text) {
   if (lab) lab.textContent = text;
 }
 
+// A real place to work from. The fallback location stands at the Kaaba itself, where a bearing means
+// nothing, so it is none.
+function qiblaPlace() {
+  return !!CITY && locOK && validLatLon(CITY.lat, CITY.lon);
+}
+
+// No place: no bearing, no needle turn and no sun instruction; the screen asks for a location.
+function clearQibla() {
+  qiblaBearing = null;
+  var deg = document.getElementById('qiblaDeg');
+  if (deg) deg.textContent = '—';
+  setQiblaLabel(QIBLA_NO_LOCATION);
+  turnNeedle(0, false);
+  var mark = document.getElementById('sunMark');
+  if (mark) mark.hidden = true;
+  var sun = document.getElementById('qiblaSun');
+  if (sun) sun.textContent = '';
+}
+
 function updateQibla() {
-  if (!CITY || !validLatLon(CITY.lat, CITY.lon)) return;
+  // Still detecting: the screen's first texts stand.
+  if (!CITY) return;
+  if (!qiblaPlace()) {
+    clearQibla();
+    return;
+  }
   var b = bearingToKaaba(CITY.lat, CITY.lon);
   var deg = document.getElementById('qiblaDeg');
   if (deg) deg.textContent = Math.round(b) + '° ' + pointName8(b);

@@ -47,7 +47,8 @@ function startCompass() {
   window.addEventListener('deviceorientationabsolute', onOrient, true);
   window.addEventListener('deviceorientation', onOrient, true);
   setTimeout(function () {
-    if (!qiblaLive) setQiblaLabel(COMPASS_NONE_TEXT);
+    // Without a location the screen keeps asking for one instead.
+    if (!qiblaLive && qiblaPlace()) setQiblaLabel(COMPASS_NONE_TEXT);
   }, COMPASS_HINT_MS);
 }
 
@@ -61,6 +62,8 @@ function onOrient(e) {
   else if (e.absolute === true && typeof e.alpha === 'number') h = 360 - e.alpha;
   if (!isFinite(h)) return;
   qiblaLive = true;
-  turnNeedle(((qiblaBearing === null ? 0 : qiblaBearing) - h + 360) % 360, true);
+  // Without a location there is no bearing for the needle to show.
+  if (!qiblaPlace() || qiblaBearing === null) return;
+  turnNeedle((qiblaBearing - h + 360) % 360, true);
   setQiblaLabel(COMPASS_LIVE_TEXT);
 }

@@ -8,6 +8,7 @@ var NEARBY_SHOWN = 15;
 
 var NEARBY_NO_LOCATION = 'Detecting your location… if this doesn’t resolve, set your city on the Today page.';
 var NEARBY_FAILED = 'Couldn’t reach the map service — check your connection and try Refresh.';
+var NEARBY_SET_LOCATION = 'Set your location on the Today page to find masājid and halal food near you.';
 var NEARBY_NO_MOSQUES = 'No masājid mapped within ~9 mi on OpenStreetMap yet.';
 var NEARBY_NO_FOOD = 'No fully-halal restaurants mapped nearby on OpenStreetMap yet. Only places listed as halal are ' +
   'shown — a general restaurant or store is never assumed halal.';
@@ -38,14 +39,11 @@ function overpassQuery(filters, area, prefix) {
 }
 
 function overpass(query) {
-  return fetch(OVERPASS_URL, {
+  return fetchJson(OVERPASS_URL, {
     method: 'POST',
     headers: { 'content-type': 'application/x-www-form-urlencoded' },
     body: 'data=' + encodeURIComponent(query),
-    credentials: 'omit'
-  }).then(function (r) {
-    if (!r.ok) throw new Error('HTTP ' + r.status);
-    return r.json();
+    deadline: FETCH_DEADLINE_MAP_MS
   });
 }
 
@@ -108,8 +106,10 @@ function nearbyCard(e, kind) {
     '</div></div>';
 }
 
-function nearbyList(elements, kind, none) {
-  var shown = withDist(elements).slice(0, NEARBY_SHOWN);
+// A query that failed says so: "none mapped" is kept for a real empty answer.
+function nearbyList(reply, kind, none) {
+  if (reply === null) return '<p class="near-none near-fail">' + esc(NEARBY_FAILED) + '</p>';
+  var shown = withDist(replyElements(reply)).slice(0, NEARBY_SHOWN);
   if (!shown.length) return '<p class="near-none">' + esc(none) + '</p>';
   return '<div class="grid">' + shown.map(function (e) { return nearbyCard(e, kind); }).join('') + '</div>';
 }
@@ -125,23 +125,33 @@ function renderNearby() {
     body.innerHTML = '<div class="loading">' + esc(NEARBY_NO_LOCATION) + '</div>';
     return;
   }
+  // The fallback location is no place of the user's: ask for one rather than search around the Kaaba.
+  if (!locOK) {
+    body.innerHTML = '<div class="loading">' + esc(NEARBY_SET_LOCATION) + '</div>';
+    return;
+  }
   var seq = ++nearbyLoadSeq;
   var here = CITY;
   var name = here.name || 'you';
   body.innerHTML = '<div class="loading">' + esc('Finding masājid and halal food near ' + name + '…') + '</div>';
   var area = '(around:' + NEARBY_RADIUS_M + ',' + CITY.lat + ',' + CITY.lon + ')';
-  // A failed request or an unreadable reply counts as a reply with no elements.
-  var none = function () { return { elements: [] }; };
+  // A failed request, or a reply that is not the interpreter's answer, is null: not reached.
+  var failed = function () { return null; };
+  var answer = function (j) { return j && typeof j === 'object' && Array.isArray(j.elements) ? j : null; };
   Promise.all([
-    overpass(overpassQuery(MOSQUE_FILTERS, area)).catch(none),
-    overpass(overpassQuery(FOOD_FILTERS, area, FOOD_KIND)).catch(none)
+    overpass(overpassQuery(MOSQUE_FILTERS, area)).then(answer, failed),
+    overpass(overpassQuery(FOOD_FILTERS, area, FOOD_KIND)).then(answer, failed)
   ]).then(function (replies) {
     // A newer load, or a new place that the next visit loads, has taken over.
     if (seq !== nearbyLoadSeq || CITY !== here) return;
+    if (replies[0] === null && replies[1] === null) {
+      body.innerHTML = '<div class="loading near-fail">' + esc(NEARBY_FAILED) + '</div>';
+      return;
+    }
     body.innerHTML = '<div class="eyebrow near-head">' + esc('Mosques near ' + name) + '</div>' +
-      nearbyList(replyElements(replies[0]), 'Masjid', NEARBY_NO_MOSQUES) +
+      nearbyList(replies[0], 'Masjid', NEARBY_NO_MOSQUES) +
       '<div class="eyebrow near-head">Halal restaurants</div>' +
-      nearbyList(replyElements(replies[1]), 'Halal', NEARBY_NO_FOOD);
+      nearbyList(replies[1], 'Halal', NEARBY_NO_FOOD);
   }).catch(function (e) {
     console.error(e);
     if (seq === nearbyLoadSeq) body.textContent = NEARBY_FAILED;

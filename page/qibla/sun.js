@@ -33,7 +33,7 @@ function sunPosition(date, lat, lon) {
 // qibla. It is not refreshed while the screen stays open.
 function qiblaSun() {
   var text = document.getElementById('qiblaSun');
-  if (!CITY || qiblaBearing === null || !text) return;
+  if (!qiblaPlace() || qiblaBearing === null || !text) return;
   var s = sunPosition(new Date(), CITY.lat, CITY.lon);
   var mark = document.getElementById('sunMark');
   if (!(s.el > 0)) {

@@ -5,7 +5,8 @@ function loadMushafFont(p) {
   if (QCF_FONTS[p]) return Promise.resolve(QCF_FONTS[p]);
   var family = 'QCF' + p;
   var face = new FontFace(family, 'url(' + QCF_FONT_BASE + 'p' + p + '.woff2)');
-  return face.load().then(function (f) {
+  // A font host that stalls counts as a failed load, like the layout request beside it.
+  return withinDeadline(face.load(), FETCH_DEADLINE_MS).then(function (f) {
     document.fonts.add(f);
     QCF_FONTS[p] = family;
     return family;

@@ -2,6 +2,14 @@
 // Set while the playlist is one a schedule started: it then runs on across surahs.
 var _schedPlaylist = false;
 
+// Offline, or with the audio host down, the verse cannot load: the player stops (play icon) and says
+// so in its caption instead of showing the pause icon at 0:00 as if it played.
+var PLAYER_FAULT = "Couldn't load the recitation — check your connection.";
+// True from the fault until the next play, cue or screen switch: the bar stays shown with the message
+// on the screen where the play was asked for, then follows its usual rule again.
+var playerFault = false;
+var _playerStartTimer = null;
+
 function verseAudioUrl(s, a) {
   return VERSE_AUDIO_BASE + reciterId() + '/' + pad3(s) + pad3(a) + '.mp3';
 }
@@ -23,8 +31,7 @@ function cue(i) {
   audio.src = verseAudioUrl(e.s, e.a);
   var title = document.getElementById('pTitle');
   if (title) title.textContent = 'Āyah ' + e.a;
-  var sub = document.getElementById('pSub');
-  if (sub) sub.textContent = pLabel;
+  clearPlayerFault();
   var rec = document.getElementById('pReciter');
   if (rec) rec.textContent = reciterName();
   document.querySelectorAll('.ayah.playing, .mus-ay.playing').forEach(function (el) { el.classList.remove('playing'); });
@@ -36,12 +43,46 @@ function cue(i) {
   setPlayIcon();
 }
 
-// A refused or failed start shows nothing: the icon follows the audio's own events.
+// A refused start shows nothing: the icon follows the audio's own events. A verse that cannot load
+// (the element's error, or no data before the deadline) ends in the player's fault.
 function startAudio() {
+  clearTimeout(_playerStartTimer);
+  clearPlayerFault();
+  // After a failed load the element keeps its error; loading again is what a new press asks for.
+  if (audio.error) audio.load();
   try {
     var p = audio.play();
     if (p && typeof p.catch === 'function') p.catch(function () {});
   } catch (e) { /* refused */ }
+  _playerStartTimer = setTimeout(function () {
+    if (!audio.paused && audio.readyState < 3) showPlayerFault();
+  }, FETCH_DEADLINE_MS);
+}
+
+function showPlayerFault() {
+  clearTimeout(_playerStartTimer);
+  playerFault = true;
+  if (!audio.paused) audio.pause();
+  setPlayIcon();
+  var sub = document.getElementById('pSub');
+  if (sub) {
+    sub.textContent = PLAYER_FAULT;
+    sub.classList.add('p-fault');
+  }
+  updatePlayerVisibility();
+}
+
+function releasePlayerFault() {
+  playerFault = false;
+}
+
+function clearPlayerFault() {
+  playerFault = false;
+  var sub = document.getElementById('pSub');
+  if (sub) {
+    sub.textContent = pLabel;
+    sub.classList.remove('p-fault');
+  }
 }
 
 function playFrom(s, a) {
@@ -118,6 +159,12 @@ audio.addEventListener('timeupdate', function () {
   if (bar) bar.style.width = d && isFinite(d) ? Math.min(100, (audio.currentTime / d) * 100) + '%' : '0%';
   var time = document.getElementById('pTime');
   if (time) time.textContent = fmtTime(audio.currentTime) + ' / ' + fmtTime(d);
+});
+
+audio.addEventListener('playing', function () { clearTimeout(_playerStartTimer); });
+// Only a load that was asked for can fail: cueing alone loads nothing.
+audio.addEventListener('error', function () {
+  if (audio.getAttribute('src')) showPlayerFault();
 });
 
 // A scheduled playlist runs to its end; otherwise continue moves on only within the same surah.

@@ -30,10 +30,9 @@ function searchQuran() {
 }
 
 function searchQuranApi(q) {
-  return fetch(API + '/search/' + encodeURIComponent(q) + '/all/' + encodeURIComponent(editionMeta().api)).then(function (r) {
-    if (r.status === 404) return null;
-    if (!r.ok) throw new Error('HTTP ' + r.status);
-    return r.json();
+  return fetchJson(API + '/search/' + encodeURIComponent(q) + '/all/' + encodeURIComponent(editionMeta().api)).catch(function (e) {
+    if (e && e.status === 404) return null;
+    throw e;
   }).then(function (d) {
     // The service answers a search without hits with a 404 or an empty list; both are no match.
     var matches = d && d.data && Array.isArray(d.data.matches) ? d.data.matches : [];

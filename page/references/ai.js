@@ -57,8 +57,24 @@ function aiErrorHtml(message) {
   if (/rate.?limit|429|overloaded|too many/i.test(m)) {
     return '<div class="ai-warn">Too many requests right now — wait a few seconds and ask again.</div>';
   }
-  return '<div class="ai-warn">AI request failed: ' + esc(m || 'unknown error') + '</div>';
+  var detail = 'AI request failed: ' + esc(m || 'unknown error');
+  // The transport's own text ("Could not resolve host: …") says little to most people: a plain
+  // sentence comes first and the detail stays after it.
+  if (AI_NO_CONNECTION.test(m)) {
+    return '<div class="ai-warn"><b>No connection — the AI service could not be reached.</b> Check your connection and ask again.' +
+      '<br><span class="ai-detail">' + detail + '</span></div>';
+  }
+  if (AI_NO_ANSWER.test(m)) {
+    return '<div class="ai-warn"><b>The AI service did not answer.</b> Try again in a moment.' +
+      '<br><span class="ai-detail">' + detail + '</span></div>';
+  }
+  return '<div class="ai-warn">' + detail + '</div>';
 }
+
+// Failures of the way to the service: no network or no route to it ...
+var AI_NO_CONNECTION = /could ?n[o']?t resolve|resolve host|failed to connect|could ?n[o']?t connect|network is unreachable|no route to host|connection refused|failed to fetch|networkerror|load failed|internet disconnected/i;
+// ... and a service that was reached but gave no usable answer in time.
+var AI_NO_ANSWER = /timed? ?out|timeout|too slow|did not answer|connection reset|empty reply|recv failure|error decoding|not the expected|status:? 5\d\d/i;
 
 // The JSON array between the first "[" and the last "]" of a reply, as its non-blank texts.
 function replyArray(text) {
@@ -182,16 +198,29 @@ function parseBundle(j) {
   return v;
 }
 
-// The citations that name nothing that was retrieved.
+// A reference as compared by the citation check: one citation is written in many ways ("Qur'an 2:153",
+// "Qur’an 2:153", "quran 2 : 153", "Koran 2:153"), and none of them is an invented reference.
+// Apostrophes, spacing, case and the usual spellings of the Quran's name are made alike; the surah,
+// verse, collection and number are compared as they stand.
+function citeKey(ref) {
+  return String(ref == null ? '' : ref).toLowerCase()
+    .replace(/[\u2018\u2019\u02bc\u02bb\u0060\u00b4\u2032]/g, "'")
+    .replace(/\s+/g, ' ').trim()
+    .replace(/\s*:\s*/g, ':')
+    .replace(/(^|[^a-z'])(?:the )?(?:holy |noble )?(?:al-? ?)?(?:qur'?aa?n|koran|kuran)(?![a-z])/g, '$1quran')
+    .replace(/quran ?(?=\d)/g, 'quran ');
+}
+
+// The citations that name nothing that was retrieved, as the reply wrote them.
 function citationViolations(answer, verses, hadith) {
   var allowed = {};
-  verses.forEach(function (v) { allowed[String(v.ref).toLowerCase()] = true; });
-  hadith.forEach(function (h) { allowed[(h.coll + ' ' + h.num).toLowerCase()] = true; });
+  verses.forEach(function (v) { allowed[citeKey(v.ref)] = true; });
+  hadith.forEach(function (h) { allowed[citeKey(h.coll + ' ' + h.num)] = true; });
   var cites = Array.isArray(answer.citations) ? answer.citations : [];
   var bad = [];
   cites.forEach(function (c) {
     var ref = c && c.reference != null ? String(c.reference) : '';
-    if (!Object.prototype.hasOwnProperty.call(allowed, ref.toLowerCase())) bad.push(ref);
+    if (!Object.prototype.hasOwnProperty.call(allowed, citeKey(ref))) bad.push(ref);
   });
   return bad;
 }

@@ -42,6 +42,7 @@ function initKeyState() {
 function refKeyState() {
   var el = refEl('aiKeyState');
   if (!el) return;
+  el.classList.remove('bad');
   if (!keyReady()) { el.textContent = ''; return; }
   el.textContent = bridgeHas('core') ? '✓ saved on your device — read automatically next time'
     : '✓ saved (this browser only)';
@@ -68,7 +69,9 @@ function clearAiKey() {
   var removed = function () {
     appHasKey = false;
     var el = refEl('aiKeyState');
-    if (el) el.textContent = '✓ key removed from this device';
+    if (!el) return;
+    el.textContent = '✓ key removed from this device';
+    el.classList.remove('bad');
   };
   if (bridgeHas('core')) {
     hostCall('clear_api_key', {}).then(removed, removed);
@@ -89,12 +92,18 @@ function keyTestMessage(m) {
 
 function testAiKey() {
   var el = refEl('aiKeyState');
-  if (el) el.textContent = 'Testing connection…';
+  if (el) {
+    el.textContent = 'Testing connection…';
+    el.classList.remove('bad');
+  }
   return anthropic({ model: AI_SMALL_MODEL, max_tokens: 4, messages: [{ role: 'user', content: 'ping' }] })
     .then(function (r) {
       var text;
       if (r.ok) text = '✓ Connected — the key works';
       else text = keyTestMessage((r.j && r.j.error && r.j.error.message) || 'request failed');
-      if (el) el.textContent = text;
+      if (!el) return;
+      el.textContent = text;
+      // A failed test must not read like the success beside it.
+      el.classList.toggle('bad', !r.ok);
     });
 }

@@ -5,13 +5,6 @@
 // English text per collection id and number ("bukhari:1"); "" when none was found. Never emptied.
 var HAD_EN_CACHE = {};
 
-function refFetchJson(url) {
-  return fetch(url).then(function (res) {
-    if (!res.ok) throw new Error('HTTP ' + res.status);
-    return res.json();
-  });
-}
-
 // The online search's English edition: the one the reader lists as Brenwick.
 function refEnglishEdition() {
   if (typeof EDITIONS !== 'undefined' && Array.isArray(EDITIONS)) {
@@ -50,7 +43,7 @@ function searchQuranRefs(terms, n) {
   }
   var edition = refEnglishEdition();
   return Promise.all(list.map(function (t) {
-    return refFetchJson(API + '/search/' + encodeURIComponent(t) + '/all/' + edition).then(function (j) {
+    return fetchJson(API + '/search/' + encodeURIComponent(t) + '/all/' + edition).then(function (j) {
       return j && j.data && Array.isArray(j.data.matches) ? j.data.matches : [];
     }).catch(function () { return []; });
   })).then(function (answers) {
@@ -65,7 +58,7 @@ function searchQuranRefs(terms, n) {
     });
     out = out.slice(0, n);
     return Promise.all(out.map(function (v) {
-      return refFetchJson(API + '/ayah/' + v.n + ':' + v.a + '/quran-uthmani').then(function (j) {
+      return fetchJson(API + '/ayah/' + v.n + ':' + v.a + '/quran-uthmani').then(function (j) {
         if (j && j.data && typeof j.data.text === 'string') v.arText = j.data.text;
       }).catch(function () {});
     })).then(function () { return out; });
@@ -94,7 +87,7 @@ function retrieveHadith(q, arTerms, enTerms, n) {
 function hadithEnglishFor(collId, num) {
   var key = collId + ':' + num;
   if (Object.prototype.hasOwnProperty.call(HAD_EN_CACHE, key)) return Promise.resolve(HAD_EN_CACHE[key]);
-  return refFetchJson(HAD_BASE + 'eng-' + encodeURIComponent(collId) + '/' + encodeURIComponent(num) + '.min.json')
+  return fetchJson(HAD_BASE + 'eng-' + encodeURIComponent(collId) + '/' + encodeURIComponent(num) + '.min.json')
     .then(function (j) {
       var first = j && Array.isArray(j.hadiths) ? j.hadiths[0] : null;
       return first && typeof first.text === 'string' ? first.text : '';
@@ -125,7 +118,7 @@ function stripHtml(html) {
 function fetchTafsir(verses, n) {
   var id = tafsirId();
   return Promise.all((verses || []).slice(0, n || 3).map(function (v) {
-    return refFetchJson(QURAN_V4 + '/api/v4/tafsirs/' + id + '/by_ayah/' + v.n + ':' + v.a).then(function (j) {
+    return fetchJson(QURAN_V4 + '/api/v4/tafsirs/' + id + '/by_ayah/' + v.n + ':' + v.a).then(function (j) {
       var text = stripHtml(j && j.tafsir ? j.tafsir.text : '');
       return text ? { ref: v.ref, text: text } : null;
     }).catch(function () { return null; });

@@ -88,7 +88,8 @@ function showSavedSearches() {
   out.innerHTML = '<div class="loading">Loading saved searches…</div>';
   return getRefCacheList().then(function (list) {
     if (!list.length) {
-      out.innerHTML = '<div class="ai-warn">No saved searches yet. Your questions and their readings are stored here after you ask them.</div>';
+      // An empty list is no failure: said plainly, not in the warning's colours.
+      out.innerHTML = '<div class="saved-empty">No saved searches yet. Your questions and their readings are stored here after you ask them.</div>';
       return;
     }
     out.innerHTML = '<div class="saved-list">' + list.map(function (e) {

@@ -4,10 +4,17 @@
 var CITY = null;
 var locOK = false;
 
-function fetchJson(url) {
-  return fetch(url, { credentials: 'omit' }).then(function (r) {
-    if (!r.ok) throw new Error('HTTP ' + r.status);
-    return r.json();
+// Typing a city and "Use my location" both ask online services; offline they cannot work, and the
+// user is told so rather than left with nothing happening.
+var CITY_NEEDS_CONNECTION = 'Finding a place needs a connection — check it and try again.';
+
+// The note under both city boxes (the Today screen's and the settings panel's); '' hides it.
+function sayCityNote(text) {
+  ['cityNote', 'cityNoteP'].forEach(function (id) {
+    var el = document.getElementById(id);
+    if (!el) return;
+    el.textContent = text;
+    el.hidden = !text;
   });
 }
 
@@ -130,9 +137,12 @@ function setCity(c) {
 function searchCity(name) {
   var q = String(name == null ? '' : name).trim();
   if (!q) return;
+  sayCityNote('');
   fetchJson(GEOCODE_BASE + '/search?format=json&limit=1&q=' + encodeURIComponent(q)).then(function (list) {
     if (Array.isArray(list) && list.length) pickGeo(list[0]);
-  }).catch(function () {});
+  }, function () {
+    sayCityNote(CITY_NEEDS_CONNECTION);
+  }).catch(function (e) { console.error(e); });
 }
 
 function pickGeo(g) {
@@ -182,7 +192,8 @@ function detectCity(btn) {
       applyRegionalDefault(place.cc);
       finish(place.city);
     }, function () {
-      if (!done) say('Couldn’t detect — type your city above');
+      // The lookup itself failed: typing a city needs the same connection, so say what is missing.
+      if (!done) say(CITY_NEEDS_CONNECTION);
     });
   };
   say('Locating…');

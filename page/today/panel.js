@@ -33,6 +33,7 @@ function panelHome() {
   html += '<div class="pgrp"><div class="ph">Location</div>' +
     '<input class="pin" id="cityInputP" type="text" placeholder="Search city…" autocomplete="off" spellcheck="false" value="' +
     esc(cityName) + '" onkeydown="if (event.key === \'Enter\') searchCity(this.value)">' +
+    '<div class="city-note" id="cityNoteP" role="status" hidden></div>' +
     '<button type="button" class="pill-btn full today-locate" onclick="detectCity(this)">Use my location</button></div>';
 
   html += '<div class="pgrp"><div class="ph">Calculation</div>' +

@@ -242,32 +242,64 @@ describe('hadith search', () => {
     } finally { await close(); }
   });
 
-  it('loads the four editions once, in parallel, and keeps one that failed empty for the page\'s life', async () => {
+  it('loads the four editions once, in parallel; one that failed is asked again at the next search', async () => {
     const hadith = dataset({ 'eng-abudawud.json': (n) => (n === 0 ? 'fail' : fixture('eng-abudawud.json')) });
     const { page, errors, close } = await h.open({ services: { hadith } });
     try {
       const [a, b] = await page.evaluate(() => Promise.all([searchHadith(['prayer'], 30), searchHadith(['prayer'], 30)]));
       assert.deepEqual(a, b);
-      assert.ok(!a.some((m) => m.coll === 'Sunan Abi Dawud'), 'the failed edition is empty');
+      assert.ok(!a.some((m) => m.coll === 'Sunan Abi Dawud'), 'the failed edition adds nothing to this search');
       assert.ok(a.some((m) => m.coll === 'Sunan an-Nasa\'i') && a.some((m) => m.coll === 'Sahih Muslim'));
       const later = await page.evaluate(() => searchHadith(['prayer'], 30));
-      assert.ok(!later.some((m) => m.coll === 'Sunan Abi Dawud'), 'still empty after the network came back');
-      for (const id of ['bukhari', 'muslim', 'abudawud', 'nasai']) assert.equal(hadith.count(`eng-${id}.json`), 1, id);
+      assert.ok(later.some((m) => m.coll === 'Sunan Abi Dawud'), 'the connection came back: the edition is searched');
+      await page.evaluate(() => searchHadith(['prayer'], 30));
+      assert.deepEqual(['bukhari', 'muslim', 'abudawud', 'nasai'].map((id) => hadith.count(`eng-${id}.json`)), [1, 1, 2, 1]);
       assert.deepEqual(realErrors(errors), []);
     } finally { await close(); }
   });
 
-  it('shows "No authentic hadith matched" when all four editions fail, and never rejects', async () => {
-    const hadith = dataset({ 'eng-bukhari.json': 'fail', 'eng-muslim.json': { __status: 404, body: {} }, 'eng-abudawud.json': { hadiths: 'none' }, 'eng-nasai.json': 'fail' });
+  // The screen says when collections could not be read: "no match" is kept for a real empty answer.
+  const FAILED = 'Couldn\'t load hadith — check your connection and search again.';
+  const SOME_FAILED = 'Some collections couldn\'t be loaded — check your connection; the next search tries them again.';
+  for (const [what, overrides, query, want] of [
+    ['every edition failing', { 'eng-bukhari.json': 'fail', 'eng-muslim.json': { __status: 404, body: {} }, 'eng-abudawud.json': { hadiths: 'none' }, 'eng-nasai.json': 'fail' },
+      'prayer', { text: FAILED, cards: 0 }],
+    ['one edition failing and nothing found in the others', { 'eng-nasai.json': 'fail' }, 'zzzz', { text: FAILED, cards: 0 }],
+    ['one edition failing beside matches', { 'eng-nasai.json': 'fail' }, 'prayer', { head: SOME_FAILED, cards: 'some' }],
+    ['every edition read and nothing found', {}, 'zzzz', { text: 'No authentic hadith matched “zzzz”', cards: 0 }],
+  ]) {
+    it(`searching from the screen with ${what}`, async () => {
+      const hadith = dataset(overrides);
+      const { page, errors, close } = await h.open({ services: { hadith } });
+      try {
+        if (what === 'every edition failing') assert.deepEqual(await page.evaluate(() => searchHadith(['prayer'], 5)), [], 'never rejects');
+        await goTo(page, 'hadith');
+        await page.fill('#hadSearch', query);
+        await page.press('#hadSearch', 'Enter');
+        await until(page, () => !/^Searching/.test(document.getElementById('hadithBody').textContent));
+        if (want.text) assert.equal(await page.textContent('#hadithBody'), want.text);
+        else assert.equal(await page.textContent('#hadithBody .had-partial'), want.head);
+        const n = await page.$$eval('#hadithBody .hcard', (x) => x.length);
+        if (want.cards === 'some') assert.ok(n > 0 && !(await page.textContent('#hadithBody')).includes('Sunan an-Nasa'));
+        else assert.equal(n, want.cards);
+        assert.deepEqual(realErrors(errors), []);
+      } finally { await close(); }
+    });
+  }
+
+  it('a chapter list that failed is asked again at the next visit of the screen', async () => {
+    const hadith = dataset({ 'eng-bukhari.min.json': (n) => (n === 0 ? 'fail' : fixture('eng-bukhari.min.json')) });
     const { page, errors, close } = await h.open({ services: { hadith } });
     try {
-      assert.deepEqual(await page.evaluate(() => searchHadith(['prayer'], 5)), []);
       await goTo(page, 'hadith');
-      await page.fill('#hadSearch', 'prayer');
-      await page.press('#hadSearch', 'Enter');
-      await until(page, () => /No authentic/.test(document.getElementById('hadithBody').textContent));
-      assert.equal(await page.textContent('#hadithBody'), 'No authentic hadith matched “prayer”');
-      assert.equal(await page.$$eval('#hadithBody .hcard', (x) => x.length), 0);
+      await until(page, () => /Couldn't load hadith\./.test(document.getElementById('chapterList').textContent));
+      await goTo(page, 'home');
+      await goTo(page, 'hadith');
+      await until(page, () => document.querySelectorAll('#chapterList .row').length === 4);
+      // Loaded once: later visits ask nothing.
+      await goTo(page, 'home');
+      await goTo(page, 'hadith');
+      assert.equal(hadith.count('eng-bukhari.min.json'), 2);
       assert.deepEqual(realErrors(errors), []);
     } finally { await close(); }
   });

@@ -182,19 +182,30 @@ describe('nearby places', () => {
     }
   });
 
-  for (const [what, reply] of [
-    ['requests that fail', () => 'fail'],
-    ['an error page from the service', () => ({ __status: 504, body: '<html><body>Gateway Timeout</body></html>' })],
-    ['replies that are not JSON or hold no list', (kind) => (kind === 'mosque' ? { __status: 200, body: 'runtime error: out of memory' } : { elements: 'none' })],
+  // A service that was not reached says so; "none mapped" stays for a real empty answer.
+  const FAILED = 'Couldn’t reach the map service — check your connection and try Refresh.';
+  for (const [what, reply, want] of [
+    ['requests that fail', () => 'fail', { text: FAILED }],
+    ['an error page from the service', () => ({ __status: 504, body: '<html><body>Gateway Timeout</body></html>' }), { text: FAILED }],
+    ['replies that are not JSON or hold no list', (kind) => (kind === 'mosque' ? { __status: 200, body: 'runtime error: out of memory' } : { elements: 'none' }), { text: FAILED }],
+    ['one query failing beside a real empty answer', (kind) => (kind === 'mosque' ? 'fail' : { elements: [] }),
+      { heads: ['Mosques near London', 'Halal restaurants'], none: [FAILED, NO_FOOD] }],
+    ['two real empty answers', () => ({ elements: [] }), { heads: ['Mosques near London', 'Halal restaurants'], none: [NO_MOSQUES, NO_FOOD] }],
   ]) {
-    it(`${what}: both kinds show their texts for no results`, async () => {
-      const { page, close } = await openLondon(h, reply);
+    it(`${what}: ${want.text ? 'the service could not be reached' : 'each kind says what it got'}`, async () => {
+      const { page, errors, close } = await openLondon(h, reply);
       try {
         await page.click('.rail .nav-item[data-view="nearby"]');
-        await until(page, () => document.querySelectorAll('#nearbyBody .near-none').length === 2);
+        await until(page, () => !/^Finding/.test(document.getElementById('nearbyBody').textContent));
         const s = await shown(page);
-        assert.deepEqual(s.none, [NO_MOSQUES, NO_FOOD]);
-        assert.ok(!s.text.includes('Couldn’t reach the map service'));
+        if (want.text) {
+          assert.equal(s.text, want.text);
+          assert.deepEqual(s.heads, []);
+        } else {
+          assert.deepEqual(s.heads, want.heads);
+          assert.deepEqual(s.none, want.none);
+        }
+        assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), []);
       } finally {
         await close();
       }
@@ -243,6 +254,24 @@ describe('nearby places', () => {
       await page.evaluate(() => 0);
       assert.equal(await page.evaluate(() => document.querySelector('#nearbyBody h3').textContent), 'Load 2');
       assert.equal(requests.length, 4);
+    } finally {
+      await close();
+    }
+  });
+
+  it('on the fallback location: a request for a location and no search around it', async () => {
+    const { page, requests, close } = await openLondon(h, () => ({ elements: [] }), { storage: {} });
+    try {
+      await until(page, () => !!CITY && CITY.name === 'Set your location', null, 30000);
+      await page.click('.rail .nav-item[data-view="nearby"]');
+      assert.equal(await page.evaluate(() => document.getElementById('nearbyBody').textContent),
+        'Set your location on the Today page to find masājid and halal food near you.');
+      await page.click('#nearby .nearby-refresh button');
+      assert.equal(requests.length, 0);
+      // A place set while the screen is open is searched at once.
+      await page.evaluate(() => setCity({ name: 'Leeds', lat: 53.8008, lon: -1.5491, tz: '', manual: true }));
+      await until(page, () => document.querySelectorAll('#nearbyBody .near-none').length === 2);
+      assert.equal(requests.length, 2);
     } finally {
       await close();
     }

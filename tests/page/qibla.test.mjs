@@ -79,7 +79,7 @@ describe('qibla bearing', () => {
     }
   });
 
-  it('before any location: the dash and the plain label; on the fallback location: a degree line and its name', async () => {
+  it('before any location: the dash and the plain label; on the fallback location: no bearing, a request for one', async () => {
     // The IP lookup never answers: no location yet.
     const waiting = await h.open({ offline: 'hang' });
     try {
@@ -92,20 +92,32 @@ describe('qibla bearing', () => {
     } finally {
       await waiting.close();
     }
-    // Offline: no IP answer and no device position give the fallback at the Kaaba itself.
+    // Offline: no IP answer and no device position give the fallback at the Kaaba itself, where a
+    // bearing means nothing: the screen asks for a location and shows no bearing and no sun turn.
     const { page, errors, close } = await h.open();
     try {
       // The device position is asked for first and gives up after its own time-out.
       await until(page, () => !!CITY && CITY.name === 'Set your location', null, 30000);
       await page.click('.rail .nav-item[data-view="qibla"]');
       const t = await qiblaTexts(page);
-      assert.match(t.deg, /^\d{1,3}° (N|NE|E|SE|S|SW|W|NW)$/);
-      assert.equal(t.lab, 'from Set your location to Makkah al-Mukarramah');
+      assert.equal(t.deg, '—');
+      assert.equal(t.lab, 'Set your location on the Today page to find the direction of the Qibla.');
+      assert.equal(t.sun, '');
+      assert.equal(t.sunHidden, true);
+      assert.equal(rotation(t.needle), 0);
+      assert.equal(await page.evaluate(() => qiblaBearing), null);
+      // A live heading turns no needle without a bearing to show.
+      await page.evaluate(() => { startCompass(); onOrient({ webkitCompassHeading: 90 }); });
+      assert.equal(rotation((await qiblaTexts(page)).needle), 0);
+      // A real place brings the bearing back.
+      await page.evaluate(() => setCity({ name: 'London', lat: 51.5074, lon: -0.1278, tz: '', manual: true }));
+      assert.equal((await qiblaTexts(page)).deg, '119° SE');
       assert.deepEqual(errors, []);
     } finally {
       await close();
     }
   });
+
 });
 
 describe('sun method', () => {

@@ -81,7 +81,7 @@ describe('References: key controls', () => {
     } finally { await close(); }
   });
 
-  it('"Test" tells the four kinds of answer apart', async () => {
+  it('"Test" tells the four kinds of answer apart, a failure in the error colour', async () => {
     const cases = [
       [{ ok: { type: 'message', content: [{ type: 'text', text: 'pong' }] } }, '✓ Connected — the key works'],
       [{ ok: { type: 'error', error: { type: 'x', message: 'Your credit balance is too low to access the API' } } }, '✗ Key valid, but balance is too low'],
@@ -100,23 +100,40 @@ describe('References: key controls', () => {
         await page.evaluate((n) => { window.__case = n; }, i);
         await page.click('#aiKeyRow button:has-text("Test")');
         await until(page, (want) => document.getElementById('aiKeyState').textContent === want, cases[i][1]);
+        const colour = await page.$eval('#aiKeyState', (e) => getComputedStyle(e).color);
+        const danger = await page.evaluate(() => { const d = document.createElement('i'); d.style.color = 'var(--danger)'; document.body.appendChild(d); const c = getComputedStyle(d).color; d.remove(); return c; });
+        if (cases[i][1].startsWith('✓')) assert.notEqual(colour, danger, cases[i][1]);
+        else assert.equal(colour, danger, cases[i][1]);
       }
       const bodies = await calls(page, 'claude');
       assert.deepEqual(bodies[0], { body: { model: 'claude-haiku-4-5', max_tokens: 4, messages: [{ role: 'user', content: 'ping' }] } });
     } finally { await close(); }
   });
 
-  it('aiErrorHtml: low balance with its link, bad key, too many requests, anything else escaped', async () => {
+  it('aiErrorHtml: low balance with its link, bad key, too many requests, no connection, no answer, anything else escaped', async () => {
     const { page, close } = await open();
     try {
       const got = await page.evaluate(() => [
         'Your credit balance is too low', 'invalid x-api-key', 'HTTP 429', '<img src=x onerror=alert(1)>', '',
+        'Could not resolve host: api.anthropic.com', 'Failed to connect to api.anthropic.com port 443 after 3 ms: Couldn\'t connect to server',
+        'Failed to fetch', 'Operation timed out after 120000 milliseconds with 0 bytes received',
+        'Operation too slow. Less than 100 bytes/sec transferred the last 30 seconds',
+        'The service did not answer in time', 'error decoding response body: [json.exception.parse_error.101] parse error',
       ].map((m) => { const d = document.createElement('div'); d.innerHTML = aiErrorHtml(m); return [d.textContent, d.querySelectorAll('img').length, d.querySelectorAll('b, br').length]; }));
       assert.deepEqual(got[0], ['Your Anthropic API credit balance is too low. Add funds to your key, then ask again.➜ Add credits at console.anthropic.com', 0, 2]);
       assert.equal(got[1][0], 'Your API key looks invalid or expired. Re-enter it in the key field above.');
       assert.equal(got[2][0], 'Too many requests right now — wait a few seconds and ask again.');
       assert.deepEqual(got[3], ['AI request failed: <img src=x onerror=alert(1)>', 0, 0]);
       assert.equal(got[4][0], 'AI request failed: unknown error');
+      // A plain sentence first, the transport's own text kept after it.
+      const NO_CONNECTION = 'No connection — the AI service could not be reached. Check your connection and ask again.AI request failed: ';
+      const NO_ANSWER = 'The AI service did not answer. Try again in a moment.AI request failed: ';
+      const messages = ['Could not resolve host: api.anthropic.com', 'Failed to connect to api.anthropic.com port 443 after 3 ms: Couldn\'t connect to server',
+        'Failed to fetch', 'Operation timed out after 120000 milliseconds with 0 bytes received',
+        'Operation too slow. Less than 100 bytes/sec transferred the last 30 seconds',
+        'The service did not answer in time', 'error decoding response body: [json.exception.parse_error.101] parse error'];
+      const leads = [NO_CONNECTION, NO_CONNECTION, NO_CONNECTION, NO_ANSWER, NO_ANSWER, NO_ANSWER, NO_ANSWER];
+      assert.deepEqual(got.slice(5).map((g) => [g[0], g[2]]), messages.map((m, i) => [leads[i] + m, 2]));
       // The link leaves through open_url and the page itself does not navigate.
       await page.evaluate(() => { document.getElementById('referOut').innerHTML = aiErrorHtml('billing'); });
       await page.click('#referOut .ai-link');

@@ -60,6 +60,39 @@ describe('References: with the AI', () => {
     } finally { await close(); }
   });
 
+  it('the citation check reads one reference written in its usual ways alike, and still flags an invented one', async () => {
+    const { page, close } = await open();
+    try {
+      const cases = [
+        // [reference as the reply writes it, flagged]
+        ["Qur'an 2:153", false],
+        ['Quran 2:153', false],
+        ['Qur’an 2:153', false],
+        ['Qurʼan 2:153', false],
+        ["  QUR'AN   2 : 153 ", false],
+        ['Koran 2:153', false],
+        ['The Holy Quran 2:153', false],
+        ['Al-Qur’an 2:153', false],
+        ['Quran2:153', false],
+        ['sahih  al-bukhari   1469', false],
+        ['Sunan an-Nasa’i 12', false],
+        ["Qur'an 2:154", true],
+        ['Quran 22:153', true],
+        ['Qurans 2:153', true],
+        ['Sahih al-Bukhari 14690', true],
+        ['Sahih Muslim 1469', true],
+        ['Sunan Ibn Majah 9999', true],
+        ['', true],
+      ];
+      const flagged = await page.evaluate((refs) => citationViolations(
+        { citations: refs.map((r) => ({ kind: 'ayah', reference: r })) },
+        [{ ref: "Qur'an 2:153" }],
+        [{ coll: 'Sahih al-Bukhari', num: 1469 }, { coll: "Sunan an-Nasa'i", num: '12' }],
+      ), cases.map((c) => c[0]));
+      assert.deepEqual(flagged, cases.filter((c) => c[1]).map((c) => c[0]));
+    } finally { await close(); }
+  });
+
   it('a question answered after a newer one started does not replace the newer output', async () => {
     const { page, close } = await open({
       instrument: claudeStub((kind, body, data) => {

@@ -37,7 +37,7 @@ describe('References: the AI\'s replies', () => {
       [{ ok: message('I cannot answer that in JSON.') }, 'Could not parse the AI response — the references are still shown below.'],
       [{ ok: message('{"citations": []}') }, 'Could not parse the AI response — the references are still shown below.'],
       [{ ok: { type: 'error', error: { type: 'overloaded_error', message: 'Overloaded' } } }, 'Too many requests right now — wait a few seconds and ask again.'],
-      [{ err: 'Could not resolve host: api.anthropic.com' }, 'AI request failed: Could not resolve host: api.anthropic.com'],
+      [{ err: 'Could not resolve host: api.anthropic.com' }, 'No connection — the AI service could not be reached. Check your connection and ask again.\nAI request failed: Could not resolve host: api.anthropic.com'],
     ];
     for (const [reading, want] of cases) {
       const { page, close } = await askWithReading(reading);

@@ -65,12 +65,21 @@ describe('References: saved readings', () => {
     } finally { await close(); }
   });
 
-  it('an empty list says so', async () => {
+  it('an empty list says so, plainly and not as a warning', async () => {
     const { page, close } = await open();
     try {
       await page.click('#refer .ref-ask button:has-text("Saved")');
-      await until(page, () => document.querySelector('#referOut .ai-warn'));
-      assert.equal(await page.textContent('#referOut .ai-warn'), 'No saved searches yet. Your questions and their readings are stored here after you ask them.');
+      await until(page, () => document.querySelector('#referOut .saved-empty'));
+      assert.equal(await page.textContent('#referOut'), 'No saved searches yet. Your questions and their readings are stored here after you ask them.');
+      assert.equal(await page.$$eval('#referOut .ai-warn', (x) => x.length), 0);
+      const [empty, warn] = await page.evaluate(() => {
+        const d = document.createElement('div');
+        d.className = 'ai-warn';
+        document.body.appendChild(d);
+        return [getComputedStyle(document.querySelector('#referOut .saved-empty')).color, getComputedStyle(d).borderColor];
+      });
+      assert.notEqual(empty, 'rgb(194, 91, 78)', 'not in the error colour');
+      assert.notEqual(await page.$eval('#referOut .saved-empty', (e) => getComputedStyle(e).borderColor), warn);
       assert.equal(await page.textContent('#savedCount'), '');
     } finally { await close(); }
   });

@@ -205,6 +205,8 @@ describe('"Use my location"', () => {
   });
 
   it('without a device position the IP path decides; its failure is said on the button', async () => {
+    // A lookup that fails offline says what is missing; one that answers without a position keeps the
+    // advice to type the city.
     const ok = await openPage(browser, { shell: false, time: NOON, storage: { lumara_city: cityJson({ name: 'Old', lat: 10, lon: 10, manual: true }) }, ip: ip() });
     try {
       await ok.page.click('.today-locate');
@@ -212,13 +214,18 @@ describe('"Use my location"', () => {
     } finally {
       await ok.close();
     }
-    const bad = await openPage(browser, { shell: false, time: NOON, storage: { lumara_city: cityJson({ name: 'Old', lat: 10, lon: 10, manual: true }) }, ip: 'fail' });
-    try {
-      await bad.page.click('.today-locate');
-      await until(bad.page, () => document.querySelector('.today-locate').textContent === 'Couldn’t detect — type your city above');
-      assert.equal(await bad.page.evaluate(() => CITY.name), 'Old');
-    } finally {
-      await bad.close();
+    for (const [reply, want] of [
+      ['fail', 'Finding a place needs a connection — check it and try again.'],
+      [{ city: 'Nowhere' }, 'Couldn’t detect — type your city above'],
+    ]) {
+      const bad = await openPage(browser, { shell: false, time: NOON, storage: { lumara_city: cityJson({ name: 'Old', lat: 10, lon: 10, manual: true }) }, ip: reply });
+      try {
+        await bad.page.click('.today-locate');
+        await until(bad.page, (t) => document.querySelector('.today-locate').textContent === t, want);
+        assert.equal(await bad.page.evaluate(() => CITY.name), 'Old');
+      } finally {
+        await bad.close();
+      }
     }
   });
 });

@@ -35,11 +35,13 @@ export const QURAN_FONT_BASE = quranConstant('quran/tables.js', 'QCF_FONT_BASE')
 export const QURAN_API = QURAN_TEXT_API;
 export const QURAN_V4 = pageConstant('QURAN_V4', path.join(PAGE, 'references', 'vocab.js'));
 export const AI_MESSAGES_URL = pageConstant('AI_MESSAGES_URL', path.join(PAGE, 'references', 'vocab.js'));
+// The Nearby screen's map-data interpreter.
+export const OVERPASS_URL = pageConstant('OVERPASS_URL', path.join(PAGE, 'qibla', 'nearby.js'));
 
 // The services a request may go to, most particular first: 'ip', 'search', 'reverse', 'timings',
 // 'hadith' (any file of the dataset; also answered by a fixture named 'hadithDataset'), 'quranSearch'
 // and 'quranAyah' (else 'quranText' for any address of the text API), 'quranData', 'quranFont',
-// 'tafsir', 'ai'. A test answers the first of them that it has a fixture for.
+// 'tafsir', 'ai', 'overpass'. A test answers the first of them that it has a fixture for.
 export function servicesOf(url) {
   const u = url instanceof URL ? url : new URL(url);
   const bare = `${u.origin}${u.pathname}`;
@@ -49,6 +51,7 @@ export function servicesOf(url) {
   if (bare === `${GEOCODE_BASE}/reverse`) return ['reverse'];
   if (bare === TIMINGS_URL) return ['timings'];
   if (bare === AI_MESSAGES_URL) return ['ai'];
+  if (bare === OVERPASS_URL) return ['overpass'];
   if (bare.startsWith(`${QURAN_V4}/api/v4/tafsirs/`)) return ['tafsir', 'quranData'];
   if (bare.startsWith(`${QURAN_API}/search/`)) return ['quranSearch', 'quranText'];
   if (bare.startsWith(`${QURAN_API}/ayah/`)) return ['quranAyah', 'quranText'];

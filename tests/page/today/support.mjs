@@ -132,6 +132,7 @@ async function routeAll(context, opts, requests) {
     }
     if (url.pathname.endsWith('.mp3')) {
       if ((opts.failAudio || []).some((re) => new RegExp(re).test(url.href))) return route.abort('failed');
+      if ((opts.hangAudio || []).some((re) => new RegExp(re).test(url.href))) return new Promise(() => {});
       return route.fulfill({ status: 200, contentType: 'audio/wav', body: clipFor(url.href, opts) });
     }
     return route.abort('blockedbyclient');
@@ -143,6 +144,7 @@ async function routeAll(context, opts, requests) {
  * timezoneId, shell (true: the stub bridge), answers (host command answers), storage and session
  * (initial localStorage / sessionStorage), ip, search, reverse, timings (service fixtures),
  * geolocation ({latitude, longitude} to grant the device position), viewport, refusePlay, failAudio,
+ * hangAudio (recordings that are never answered, like a stalled network),
  * longAudio (clips that get the long stand-in, as the recordings do), audioFault ({match, kind}: the
  * matching clips fail as kind 'offline', '404' or 'undecodable'; kind null lets them through again).
  */

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The screens' offline messages in the real window: with no connection a failure is said as one, never
+# shown as an empty result. The program starts with no location (the fallback) and then with London;
+# screenshots of each message are kept as artifacts (with References: the empty saved list, and a
+# saved key's test and a question failing with no connection). Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
+# inside Xvfb and a session bus (lumara_screen_desktop_test), on a machine without a connection to the
+# page's services (a test machine has none; where one is reachable the messages cannot show, and the
+# test says so and skips).
+set -uo pipefail
+LUMARA="$(realpath "$1")"
+ARTIFACTS="$2/offline"
+
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+if curl -s -m 5 -o /dev/null https://cdn.jsdelivr.net/ 2>/dev/null; then
+  echo "# skipped: the page's services are reachable from here, so no offline message can show"
+  exit 0
+fi
+
+# Points of the 1360x900 window that a user clicks (the question field as it stands once the key's
+# status line shows).
+RAIL_TODAY=(125 193)
+RAIL_QURAN=(125 227)
+RAIL_HADITH=(110 288)
+RAIL_QIBLA=(125 460)
+RAIL_NEARBY=(125 484)
+PANEL_CITY=(1180 150)
+HAD_SEARCH=(582 142)
+PLAYER_PLAY=(526 851)
+RAIL_REFER=(125 129)
+KEY_INPUT=(498 328)
+KEY_SAVE=(763 328)
+KEY_TEST=(831 328)
+QUESTION=(547 475)
+SAVED=(961 447)
+
+store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
+utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+stop_program() {
+  local helpers
+  helpers=$(pgrep -P "$PROG")
+  kill "$PROG" 2>/dev/null
+  wait "$PROG" 2>/dev/null
+  for pid in $helpers; do wait_for 30 gone "$pid"; done
+}
+# A screen's content has changed from what the last picture of the window held.
+SHOT="$WORK/shot.png"
+snap() { import -window root "$SHOT" 2>/dev/null; }
+changed() {
+  import -window root "$WORK/now.png" 2>/dev/null || return 1
+  ! cmp -s "$SHOT" "$WORK/now.png"
+}
+# Clicks, then waits until the window shows something else and has been still for a moment.
+click_and_settle() {  # x y
+  snap
+  window_click "$1" "$2"
+  xdotool mousemove 0 0
+  wait_for 60 changed
+  sleep 3
+}
+
+# The credential store for the AI key: a keyring created unlocked with a password (an empty one does
+# not work), owning the Secret Service name before the program asks for it.
+has_secrets() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+}
+
+# --- 1. no location (offline, the fallback): Qibla and Nearby ask for one -------------------------
+use_home offline
+printf %s "lumara-test-keyring" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+STARTED+=($!)
+expect "the credential store is up" wait_for 20 has_secrets
+mkdir -p "$(dirname "$DB")"
+sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+               INSERT INTO kv VALUES('lumara_bismillah','0')"
+expect "the program starts" start_lumara offline
+expect "the page is drawn" wait_for 120 page_drawn
+expect "the page restores its settings into its local storage" wait_for 120 local_storage_has lumara_bismillah 0
+sleep 10  # the device position is refused and the lookup fails: the fallback location
+click_and_settle "${RAIL_QIBLA[@]}"
+screenshot qibla-no-location
+click_and_settle "${RAIL_NEARBY[@]}"
+screenshot nearby-no-location
+
+# Setting a location offline: a typed city says that finding a place needs a connection.
+click_and_settle "${RAIL_TODAY[@]}"
+window_click "${PANEL_CITY[@]}"
+xdotool key ctrl+a
+xdotool type --delay 60 "London"
+snap
+xdotool key Return
+wait_for 60 changed
+sleep 2
+screenshot city-search-offline
+
+# The Hadith search with its collections unreachable.
+click_and_settle "${RAIL_HADITH[@]}"
+window_click "${HAD_SEARCH[@]}"
+xdotool type --delay 60 "patience"
+snap
+xdotool key Return
+wait_for 90 changed
+sleep 5
+screenshot hadith-search-offline
+
+# The verse player: the first surah comes from the host's database, its recitation cannot load.
+click_and_settle "${RAIL_QURAN[@]}"
+sleep 3
+screenshot quran-before-play
+click_and_settle "${PLAYER_PLAY[@]}"
+sleep 5
+screenshot player-offline
+
+# References: the empty saved list is no warning; with a key saved, its test and a question fail
+# offline and say why in plain words before the transport's detail.
+click_and_settle "${RAIL_REFER[@]}"
+click_and_settle "${SAVED[@]}"
+screenshot references-saved-empty
+window_click "${KEY_INPUT[@]}"
+xdotool windowfocus --sync "$W"
+xdotool type --delay 40 "sk-ant-offline-test-key"
+click_and_settle "${KEY_SAVE[@]}"
+click_and_settle "${KEY_TEST[@]}"
+sleep 5
+screenshot references-key-test-offline
+window_click "${QUESTION[@]}"
+xdotool windowfocus --sync "$W"
+xdotool type --delay 40 "How should I face hardship with patience?"
+snap
+xdotool key Return
+wait_for 60 changed
+sleep 20
+screenshot references-ai-offline
+stop_program
+
+# --- 2. London, as the page stores it: Nearby cannot reach its service -------------------------------
+CITY_JSON='{"name":"London","lat":51.5074,"lon":-0.1278,"tz":"Europe/London","manual":true}'
+sqlite3 -cmd ".timeout 5000" "$(store_file)" \
+  "DELETE FROM ItemTable WHERE key='lumara_bismillah';
+   INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$CITY_JSON")')"
+expect "the program starts again" start_lumara offline
+expect "the page is drawn again" wait_for 120 page_drawn
+expect "the page has started (its setting restored again)" wait_for 120 local_storage_has lumara_bismillah 0
+click_and_settle "${RAIL_NEARBY[@]}"
+sleep 5
+screenshot nearby-offline
+stop_program
+
+finish "offline desktop test"
