@@ -166,7 +166,7 @@ function checkSchedules() {
 }
 
 function adhanSounding() {
-  return typeof adhanAudio !== 'undefined' && !adhanAudio.paused && !adhanAudio.muted;
+  return typeof adhanPlaying === 'function' && adhanPlaying();
 }
 
 function playSchedule(nums) {

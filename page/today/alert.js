@@ -57,7 +57,7 @@ function soundAlert(isTest) {
     if (!azanEnabled()) return;
     if (!IN_SHELL) return;
     if (!locOK && !manualOn()) return;
-    if (mode === 'adhan' && !adhanAudio.paused) return;
+    if (mode === 'adhan' && adhanPlaying()) return;
   }
   if (IN_SHELL && isMobileView()) pushNotify('Lumara · Adhān', 'It is time for prayer — اللّٰهُ أَكْبَر');
   silenceOtherAudio();
@@ -76,6 +76,13 @@ function soundAlert(isTest) {
   }
 }
 
+// The adhan sounds: a recording started by an alert is still live and the element plays it unmuted.
+// The element alone is not enough: after its source failed to load it may still report itself
+// unpaused, which held back every later prayer.
+function adhanPlaying() {
+  return _adhanLive && !adhanAudio.paused && !adhanAudio.muted;
+}
+
 function playAdhanRecording() {
   var run = ++_adhanRun;
   var failed = false;
@@ -83,8 +90,7 @@ function playAdhanRecording() {
     if (failed || run !== _adhanRun || !_adhanLive) return;
     failed = true;
     _adhanLive = false;
-    // A source that fails to load leaves the element unpaused; paused, it no longer reads as
-    // sounding, so the next prayer and a listening schedule are not held back by it.
+    // Left unpaused, a failed source would still read as playing wherever the element is looked at.
     try { adhanAudio.pause(); } catch (e) { /* nothing to pause */ }
     // A recording that cannot play must not be announced as playing.
     hideAdhanBar();

@@ -7,6 +7,10 @@
 #      falls silent after "Stop adhan" from the tray.
 #  (b) The recordings host unreachable: the beep and the du'a clip sound instead, and "Stop adhan"
 #      silences the du'a recitation too.
+#  (c) The recordings host unreachable at the first prayer and reachable again by the next, two
+#      minutes later (a host event for one prayer is matched to a prayer less than a minute ahead
+#      too), with nothing stopped in between: the fallback sounds at the first, and the next one
+#      tries the recording again and is heard.
 #   bash adhan_test.sh LUMARA LEVEL_TRACE ARTIFACT_DIR
 set -uo pipefail
 
@@ -161,9 +165,10 @@ expect "the location is stored" storage_put lumara_city \
 # Starts the program hidden in profile $1 (a copy of the primed one) with Fajr typed in as the next
 # minute at least LEAD seconds ahead, and waits until the page has handed its schedule to the host
 # (its launch-at-login choice is sent after the schedule; both are answered in order). The adhan
-# time, in ms, is ADHAN_AT. A start slower than the lead is tried again with a longer lead.
-start_hidden_with_adhan() {  # profile
-  local lead=30 attempt
+# time, in ms, is ADHAN_AT. A start slower than the lead is tried again with a longer lead. With a
+# second argument, Dhuhr is typed in too, that many minutes after Fajr; its time is NEXT_AT.
+start_hidden_with_adhan() {  # profile [minutes-to-dhuhr]
+  local lead=30 attempt gap=$((${2:-0} * 60))
   for attempt in 1 2 3; do
     rm -rf "${WORK:?}/$1"
     cp -a "$WORK/primed" "$WORK/$1"
@@ -171,11 +176,15 @@ start_hidden_with_adhan() {  # profile
     rm -f "$ENTRY"
     local at=$(( ($(date +%s) + lead + 59) / 60 * 60 ))
     # Typed times name a time of today: wait past midnight rather than straddle it.
-    while [ "$(date -d "@$at" +%F)" != "$(date +%F)" ]; do
+    while [ "$(date -d "@$((at + gap))" +%F)" != "$(date +%F)" ]; do
       sleep 5
       at=$(( ($(date +%s) + lead + 59) / 60 * 60 ))
     done
     local times="{\"Fajr\":\"$(date -d "@$at" +%H:%M)\"}"
+    if [ "$gap" -gt 0 ]; then
+      times="{\"Fajr\":\"$(date -d "@$at" +%H:%M)\",\"Dhuhr\":\"$(date -d "@$((at + gap))" +%H:%M)\"}"
+    fi
+    NEXT_AT=$(((at + gap) * 1000))
     sqlite3 -cmd ".timeout 5000" "$DB" "INSERT OR REPLACE INTO kv VALUES('lumara_times','$times')"
     storage_put lumara_times "$times"
     ADHAN_AT=$((at * 1000))
@@ -270,6 +279,35 @@ W=$(main_window "$LUMARA")
 expect "\"Show Lumara\" shows the window" wait_for 30 mapped "$W"
 sleep 2
 screenshot dua-card-after-stop
+menu_choose "$LUMARA" 3
+expect "the program ends" wait_for 30 gone "$PROG"
+
+# --- (c) a failed recording, then the next prayer -------------------------------------------------
+# Nothing is stopped after the first prayer: a failed recording must not leave the adhan reading as
+# still playing, which silenced every later prayer.
+echo "# (c) the recordings host unreachable at Fajr, reachable again by Dhuhr two minutes later"
+expect "the program starts hidden with Fajr and Dhuhr two minutes apart" start_hidden_with_adhan retry 2
+start_level_trace level-retry.txt
+# What the fallback sounds is (b)'s to check; under load its du'a clip may be heard before the beep.
+hear_adhan_onset "(c) Fajr" "the fallback" 2000
+expect "the stand-in recordings host answers again" start_recordings_host
+# The du'a clip (32 s, started at most LATEST after Fajr) has ended before Dhuhr.
+FAJR_AT=$ADHAN_AT
+ADHAN_AT=$NEXT_AT
+wait_for_adhan_sound
+expect "silence from the du'a's end until Dhuhr" silent_between $((FAJR_AT + 50000)) "$ADHAN_AT"
+ONSET=$(first_sound_after "$ADHAN_AT")
+trace_covers $((${ONSET:-$ADHAN_AT} + 4000))
+note_delay "(c) Dhuhr time to the end of the first window with sound" "${ONSET:+$((ONSET - ADHAN_AT))}"
+expect "Dhuhr is heard at its time" between "${ONSET:-0}" "$ADHAN_AT" $((ADHAN_AT + LATEST))
+ONSET=${ONSET:-$ADHAN_AT}
+expect "what sounds at Dhuhr is the recording's 440 Hz" tone_carries "$ONSET" $((ONSET + 3000)) 3
+expect "Dhuhr asked the recordings host for the recording again" grep -q ' GET /audio/adhan/azan1.mp3 ' "$SERVED"
+cp "$SERVED" "$ARTIFACTS/served-retry.log"
+expect "the window is still hidden" none_mapped "$LUMARA"
+expect "\"Stop adhan\" is chosen from the tray" menu_choose "$LUMARA" 2
+stop_level_trace
+kill "$HOST_PID"
 menu_choose "$LUMARA" 3
 expect "the program ends" wait_for 30 gone "$PROG"
 cp "$WORK/pulse/pulse.log" "$ARTIFACTS/pulse.log" 2>/dev/null

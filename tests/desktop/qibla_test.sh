@@ -90,11 +90,17 @@ needle_at() {  # bearing
 }
 
 echo "# second start"
+# London's zone for the machine, whatever the season: with the timings service out of reach (there
+# is no network here), the day's times are the ones computed on this computer.
+export TZ=Europe/London
 expect "the program starts again" start_lumara qibla
 expect "the page has started (its setting restored again)" wait_for 120 stored lumara_bismillah 0
 expect "the location is still the seeded one" stored lumara_city "$CITY_JSON"
 expect "the window shows the page" wait_for 120 painted
 screenshot qibla-today
+# The timetable drawn from the computer's own times, with its label (the service fails at once).
+sleep 3
+screenshot today-london-offline
 window_click "$QIBLA_RAIL_X" "$QIBLA_RAIL_Y"
 expect "the needle's gold tip points to 119° (London's qibla), not north" wait_for 60 needle_at 119
 echo "# needle: tip ${TIP:-?}, tail ${TAIL:-?}, north ${NORTH:-?}"

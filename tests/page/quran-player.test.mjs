@@ -184,11 +184,14 @@ describe('listening schedules', () => {
   it('is skipped with its notification while the adhan sounds or while offline', { timeout: 120000 }, async () => {
     const h = await openQuran(browser, { time: T0, local: false, storage: { lumara_qsched: JSON.stringify([due('s1', '07:00', [112])]) } });
     try {
-      await h.page.evaluate(() => Object.defineProperty(adhanAudio, 'paused', { configurable: true, get: () => false }));
+      await h.page.evaluate(() => {
+        _adhanLive = true;
+        Object.defineProperty(adhanAudio, 'paused', { configurable: true, get: () => false });
+      });
       await h.run(3000);
       assert.deepEqual((await h.notes()).map((n) => n.body), ['Scheduled recitation skipped — the adhan is sounding.']);
       assert.equal(await h.page.evaluate(() => playlist.length), 0);
-      await h.page.evaluate(() => { delete adhanAudio.paused; });
+      await h.page.evaluate(() => { delete adhanAudio.paused; _adhanLive = false; });
       await h.context.setOffline(true);
       await h.page.evaluate(() => playSchedule([112]));
       assert.equal((await h.notes()).at(-1).body, 'Scheduled recitation skipped — no internet for audio.');

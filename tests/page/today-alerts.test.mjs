@@ -199,7 +199,7 @@ describe('a recording that failed does not silence the later prayers', () => {
       try {
         await h.run(2000); // Dhuhr
         await until(h.page, () => window.__spied.beep.length === 1 && window.__spied.showPostAdhanDua.length === 1);
-        assert.equal(await h.page.evaluate(() => adhanAudio.paused), true, 'the failed recording reads as not sounding');
+        assert.deepEqual(await h.page.evaluate(() => [adhanAudio.paused, adhanPlaying()]), [true, false], 'the failed recording reads as not sounding');
 
         await h.page.clock.setSystemTime(at('2025-06-10T13:29:59+03:00'));
         await h.run(2000);
