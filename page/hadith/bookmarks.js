@@ -102,13 +102,12 @@ function updateBmBadge() {
 
 /* Hadith, in two forms: {coll: collection id, num: number, text} from the chapter view, and
    {coll: English collection name, num: text, name, grade, grader, text} from References. */
-// A hadith bookmark with a number and a collection or title, or null. The number keeps its type:
-// the chapter view tells its numbers from the References screen's texts by it.
+// A hadith bookmark with its number, or null. The number keeps its type: the chapter view tells its
+// numbers from the References screen's texts by it.
 function cleanHadithBm(h) {
   if (!h || typeof h !== 'object' || Array.isArray(h)) return null;
   var numOk = (typeof h.num === 'number' && isFinite(h.num)) || (typeof h.num === 'string' && h.num.trim() !== '');
   if (!numOk) return null;
-  if (!(typeof h.coll === 'string' && h.coll !== '') && !(typeof h.name === 'string' && h.name !== '')) return null;
   var fixed = {};
   var mended = false;
   ['coll', 'name', 'grade', 'grader', 'text'].forEach(function (k) {
