@@ -40,6 +40,8 @@ function guarded(fn) {
 }
 
 function showView(id) {
+  var shown = document.querySelector('main > section.view.active');
+  var changed = !shown || shown.id !== id;
   document.querySelectorAll('.rail .nav-item').forEach(function (el) {
     el.classList.toggle('active', el.dataset.view === id);
   });
@@ -55,6 +57,9 @@ function showView(id) {
   guarded(releasePlayerFault);
   guarded(updatePlayerVisibility);
   syncMnav(id);
+  // Another screen opens at its top: the window's scroll of a long screen would clip the new one's
+  // head.
+  if (changed) window.scrollTo(0, 0);
 }
 
 function mgo(id) {

@@ -11,6 +11,15 @@ function syncReciterUi() {
   if (sel) sel.value = reciterId();
 }
 
+// Values restored from the host's copy after the web view's storage was lost take effect in this run:
+// the theme, the Qur'an font and the pickers that start-up had already drawn from the defaults.
+function applyRestoredSettings() {
+  startupStep(loadTheme);
+  startupStep(initQuranFont);
+  startupStep(initScript);
+  startupStep(syncRefPickers);
+}
+
 (function init() {
   startupStep(function () {
     var sel = document.getElementById('reciterSel');
@@ -44,6 +53,7 @@ function syncReciterUi() {
     startupStep(updateBmBadge);
     startupStep(setAutoIcon);
     startupStep(renderDuas);
+    applyRestoredSettings();
     startupStep(initEdition);
     startupStep(syncReciterUi);
     startupStep(loadDailyVerse);

@@ -31,6 +31,12 @@ function lsSet(key, value) {
   try { localStorage.setItem(key, value); } catch (e) { /* not kept */ }
 }
 
+// A stored whole number within [lo, hi], also when kept as digits in text; NaN otherwise.
+function storedInt(v, lo, hi) {
+  var n = typeof v === 'number' ? v : (typeof v === 'string' && /^\d{1,4}$/.test(v) ? Number(v) : NaN);
+  return Number.isInteger(n) && n >= lo && n <= hi ? n : NaN;
+}
+
 // Sends the key's current local value to the host without waiting; a failure is dropped and the
 // local value stands.
 function mirror(key) {

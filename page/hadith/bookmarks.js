@@ -23,6 +23,19 @@ function bmText(v) {
   return v == null ? '' : String(v);
 }
 
+// A stored text field: text as it is, a number as its digits, anything else (null, lists, records)
+// as empty.
+function bmField(v) {
+  if (typeof v === 'string') return v;
+  return typeof v === 'number' && isFinite(v) ? String(v) : '';
+}
+
+// The entries of a stored list that pass `clean` (which answers the entry, a mended copy, or null).
+// Damaged entries are only left out here; the list in storage changes at the user's next change.
+function bmValid(list, clean) {
+  return list.map(clean).filter(Boolean);
+}
+
 // The heart of the References screen and the du'a cards: filled when saved.
 function bmHeart(el, on) {
   if (!el) return;
@@ -31,8 +44,20 @@ function bmHeart(el, on) {
 }
 
 /* Verses: {s, a, label, text}, one entry per surah and verse. */
+// A verse bookmark with a real surah and verse (numbers also as digits), or null.
+function cleanVerseBm(b) {
+  if (!b || typeof b !== 'object' || Array.isArray(b)) return null;
+  var s = storedInt(b.s, 1, 114);
+  var a = storedInt(b.a, 1, surahMeta(s).count || 286);
+  if (isNaN(s) || isNaN(a)) return null;
+  var label = bmField(b.label);
+  var text = bmField(b.text);
+  if (b.s === s && b.a === a && (b.label == null || b.label === label) && (b.text == null || b.text === text)) return b;
+  return Object.assign({}, b, { s: s, a: a, label: label, text: text });
+}
+
 function getBm() {
-  return bmRead('lumara_bm');
+  return bmValid(bmRead('lumara_bm'), cleanVerseBm);
 }
 
 function saveBm(list) {
@@ -77,8 +102,24 @@ function updateBmBadge() {
 
 /* Hadith, in two forms: {coll: collection id, num: number, text} from the chapter view, and
    {coll: English collection name, num: text, name, grade, grader, text} from References. */
+// A hadith bookmark with its number, or null. The number keeps its type: the chapter view tells its
+// numbers from the References screen's texts by it.
+function cleanHadithBm(h) {
+  if (!h || typeof h !== 'object' || Array.isArray(h)) return null;
+  var numOk = (typeof h.num === 'number' && isFinite(h.num)) || (typeof h.num === 'string' && h.num.trim() !== '');
+  if (!numOk) return null;
+  var fixed = {};
+  var mended = false;
+  ['coll', 'name', 'grade', 'grader', 'text'].forEach(function (k) {
+    if (h[k] == null || typeof h[k] === 'string') return;
+    fixed[k] = bmField(h[k]);
+    mended = true;
+  });
+  return mended ? Object.assign({}, h, fixed) : h;
+}
+
 function getHbm() {
-  return bmRead('lumara_hadith_bm');
+  return bmValid(bmRead('lumara_hadith_bm'), cleanHadithBm);
 }
 
 function saveHbm(list) {
@@ -139,7 +180,7 @@ function duaId(d) {
 }
 
 function getDuaBm() {
-  return bmRead('lumara_dua_bm');
+  return bmRead('lumara_dua_bm').filter(function (x) { return typeof x === 'string' && x !== ''; });
 }
 
 function saveDuaBm(list) {

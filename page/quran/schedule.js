@@ -6,14 +6,37 @@ function validHmText(v) {
   return typeof v === 'string' && /^([01]\d|2[0-3]):[0-5]\d$/.test(v);
 }
 
-// The stored schedules; text that does not parse, and records that are no schedule, read as none.
+// One stored schedule as the screen and the tick read it, or null when it cannot be played at all.
+// A damaged day or surah inside it is dropped; the rest of the schedule stays.
+function cleanSched(sc) {
+  if (!sc || typeof sc !== 'object' || Array.isArray(sc)) return null;
+  if (!Array.isArray(sc.days) || !Array.isArray(sc.surahs)) return null;
+  var indiv = sc.mode === 'individual';
+  if (!indiv && !validHmText(sc.time)) return null;
+  var days = [];
+  sc.days.forEach(function (d) {
+    var n = storedInt(d, 0, 6);
+    if (!isNaN(n) && days.indexOf(n) < 0) days.push(n);
+  });
+  var surahs = [];
+  sc.surahs.forEach(function (x) {
+    if (!x || typeof x !== 'object') return;
+    var n = storedInt(x.n, 1, 114);
+    if (isNaN(n) || (indiv && !validHmText(x.time))) return;
+    surahs.push(x.n === n ? x : Object.assign({}, x, { n: n }));
+  });
+  if (!days.length || !surahs.length) return null;
+  var on = sc.enabled === true || sc.enabled === 'true';
+  return Object.assign({}, sc, { days: days, mode: indiv ? 'individual' : 'together', enabled: on, surahs: surahs });
+}
+
+// The stored schedules; text that does not parse reads as none, and a damaged schedule is left out
+// without hiding the others (it goes from storage at the next change of the list).
 function getScheds() {
   var list;
   try { list = JSON.parse(lsGet('lumara_qsched') || '[]'); } catch (e) { list = []; }
   if (!Array.isArray(list)) return [];
-  return list.filter(function (sc) {
-    return sc && typeof sc === 'object' && Array.isArray(sc.days) && Array.isArray(sc.surahs);
-  });
+  return list.map(cleanSched).filter(Boolean);
 }
 function saveScheds(list) {
   lsSet('lumara_qsched', JSON.stringify(list));

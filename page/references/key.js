@@ -6,7 +6,11 @@ var appHasKey = false;
 function refEl(id) { return document.getElementById(id); }
 
 function aiKey() { return lsGet('lumara_ai_key') || ''; }
-function aiModel() { return lsGet('lumara_ai_model') || AI_DEFAULT_MODEL; }
+// A stored id that is none of the picker's models reads as the default, for the picker and the request.
+function aiModel() {
+  var m = lsGet('lumara_ai_model');
+  return AI_MODELS.indexOf(m) >= 0 ? m : AI_DEFAULT_MODEL;
+}
 function keyReady() { return bridgeHas('core') ? appHasKey : aiKey() !== ''; }
 
 function tafsirId() {
@@ -27,11 +31,16 @@ function setTafsir(v) {
   mirror('lumara_tafsir');
 }
 
-function initKeyState() {
+// The model and tafsir pickers show the stored choices.
+function syncRefPickers() {
   var m = refEl('aiModelSel');
   if (m) m.value = aiModel();
   var t = refEl('aiTafsirSel');
   if (t) t.value = String(tafsirId());
+}
+
+function initKeyState() {
+  syncRefPickers();
   if (!bridgeHas('core')) { refKeyState(); return; }
   hostCall('has_api_key', {}).then(function (has) {
     appHasKey = has === true;

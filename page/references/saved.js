@@ -50,13 +50,24 @@ function getSavedFull(key) {
 
 function getCachedRef(q) { return getSavedFull(refCacheKey(q)); }
 
+function savedText(v) { return typeof v === 'string' && v.trim() !== ''; }
+
+// A row of the list needs its key and its question; a row without them could be neither shown nor
+// opened, so it is neither listed nor counted.
+function savedRowOk(e) { return !!e && savedText(e.key) && savedText(e.q); }
+
 function getRefCacheList() {
   if (bridgeHas('core')) {
     return hostCall('search_list', {}).then(function (rows) {
-      return Array.isArray(rows) ? rows.map(function (r) { return { key: r.key, q: r.query, date: r.created }; }) : [];
+      if (!Array.isArray(rows)) return [];
+      return rows.map(function (r) {
+        return r && typeof r === 'object' ? { key: r.key, q: r.query, date: r.created } : null;
+      }).filter(savedRowOk);
     }, function () { return []; });
   }
-  return Promise.resolve(lsCache().filter(Boolean).map(function (e) { return { key: e.key, q: e.q, date: e.date, html: e.html }; }));
+  return Promise.resolve(lsCache().filter(function (e) { return e && typeof e === 'object'; }).map(function (e) {
+    return { key: e.key, q: e.q, date: e.date, html: e.html };
+  }).filter(savedRowOk));
 }
 
 function refCacheBadge() {
@@ -67,6 +78,8 @@ function refCacheBadge() {
 }
 
 function fmtRefDate(iso) {
+  // Only the saved text form: null or a number would read as a day in 1970.
+  if (typeof iso !== 'string' || iso === '') return '';
   try {
     var d = new Date(iso);
     if (isNaN(d.getTime())) return '';
@@ -75,11 +88,19 @@ function fmtRefDate(iso) {
   } catch (e) { return ''; }
 }
 
-function savedBanner(q, date) {
-  return '<div class="saved-banner"><span>✓ Saved search · ' + esc(fmtRefDate(date)) +
-    ' · shown from your device, no AI charge</span>' +
-    '<button type="button" class="saved-again" data-act="again" data-q="' + esc(q) + '">↻ Search again (uses AI)</button></div>';
+function savedAgainButton(q) {
+  return '<button type="button" class="saved-again" data-act="again" data-q="' + esc(q) + '">↻ Search again (uses AI)</button>';
 }
+
+function savedBanner(q, date) {
+  var when = fmtRefDate(date);
+  return '<div class="saved-banner"><span>✓ Saved search · ' + (when ? esc(when) + ' · ' : '') +
+    'shown from your device, no AI charge</span>' + savedAgainButton(q) + '</div>';
+}
+
+// A saved reading without its text cannot be shown; it is said to be damaged rather than shown as an
+// empty reading.
+function savedEntryOk(e) { return !!e && typeof e.html === 'string' && e.html.trim() !== ''; }
 
 function showSavedSearches() {
   var out = document.getElementById('referOut');
@@ -102,6 +123,11 @@ function showSavedSearches() {
 }
 
 function showSavedEntry(out, q, entry) {
+  if (!savedEntryOk(entry)) {
+    out.innerHTML = '<div class="saved-banner saved-damaged"><span>This saved search is damaged and cannot be shown.' +
+      ' Search again to make a new reading.</span>' + (savedText(q) ? savedAgainButton(q) : '') + '</div>';
+    return;
+  }
   out.innerHTML = savedBanner(q, entry.date) + sanitizeSaved(entry.html);
   syncRefHearts(out);
 }
@@ -110,10 +136,12 @@ function openSavedSearch(key) {
   var flow = ++refFlow;
   return getSavedFull(key).then(function (e) {
     if (!e || flow !== refFlow) return;
+    // A damaged entry without its question is asked again by its key, the question as saved.
+    var q = savedText(e.q) ? e.q : String(key);
     var input = document.getElementById('refQ');
-    if (input) input.value = e.q;
+    if (input) input.value = q;
     var out = document.getElementById('referOut');
-    if (out) showSavedEntry(out, e.q, e);
+    if (out) showSavedEntry(out, q, e);
   });
 }
 
@@ -127,16 +155,27 @@ function deleteRefCache(key) {
   return after();
 }
 
+// One browser-path reading as the host stores it, or null when it holds no reading to hand over. The
+// key and the question stand for each other (the key is the question normalised); a reading without
+// its save time gets the time of the hand-over.
+function migrationEntry(e, now) {
+  if (!e || typeof e !== 'object' || typeof e.html !== 'string' || e.html.trim() === '') return null;
+  var q = savedText(e.q) ? e.q : (savedText(e.key) ? e.key : null);
+  if (q === null) return null;
+  var key = savedText(e.key) ? e.key : refCacheKey(q);
+  var created = typeof e.date === 'string' && !isNaN(new Date(e.date).getTime()) ? e.date : now;
+  return { key: key, query: q, created: created, html: e.html };
+}
+
 // Hands readings saved by an older browser-path version to the host, once per device.
 function migrateRefCache() {
   if (!bridgeHas('core')) return Promise.resolve();
   if (lsGet('lumara_ref_migrated') === '1') return Promise.resolve();
-  var list = lsCache();
+  var now = new Date().toISOString();
+  var list = lsCache().map(function (e) { return migrationEntry(e, now); }).filter(Boolean);
   if (!list.length) { lsSet('lumara_ref_migrated', '1'); return Promise.resolve(); }
-  return Promise.all(list.map(function (e) {
-    return hostCall('search_save', {
-      key: String(e.key), query: String(e.q), created: String(e.date), html: String(e.html)
-    }).catch(function () {});
+  return Promise.all(list.map(function (args) {
+    return hostCall('search_save', args).catch(function () {});
   })).then(function () {
     lsSet('lumara_ref_migrated', '1');
     try { localStorage.removeItem('lumara_ref_cache'); } catch (e) { /* already gone */ }

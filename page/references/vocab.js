@@ -151,6 +151,8 @@ var TAFSIR_AUTHOR = 'Ibn Kathir';
 
 var AI_SMALL_MODEL = 'claude-haiku-4-5';
 var AI_DEFAULT_MODEL = 'claude-opus-4-8';
+// The model picker's choices, in its order.
+var AI_MODELS = ['claude-opus-4-8', 'claude-sonnet-5', 'claude-haiku-4-5'];
 
 // The online services of this screen: the Qur'an-data API v4 (tafsir), the provider's Messages
 // endpoint (browser path only) and its console (the low-balance link).

@@ -20,6 +20,7 @@ DUA_SELECT=(514 195)
 FIRST_HEART=(966 268)
 COUNTER=(630 358)
 FIRST_CARD=(376 295)
+THEME_BTN=(199 55)
 
 # Parts of the page that other screens provide; until they are in the page those steps are skipped.
 PAGE_DIR="$(dirname "$LUMARA")"
@@ -43,6 +44,15 @@ to_top() {
 window_click "${RAIL_DUAS[@]}"
 sleep 1
 screenshot duas
+# Both themes: the first card, Āyat al-Kursī, keeps its Arabic inside the card.
+theme_is() { [ "$(kv lumara_theme)" == "$1" ]; }
+window_click "${THEME_BTN[@]}"
+expect "the light theme reaches the host" wait_for 10 theme_is light
+sleep 1
+screenshot duas-light
+window_click "${THEME_BTN[@]}"
+expect "the dark theme is back" wait_for 10 theme_is dark
+sleep 1
 window_click "${DUA_SELECT[@]}"
 sleep 1
 screenshot duas-select
@@ -81,6 +91,14 @@ sleep 2
 import -window root -crop "740x50+$((wx + 260))+$((wy + 235))" "$WORK/ribbon-b.png"
 screenshot names-2
 expect "the ribbon moves" not cmp -s "$WORK/ribbon-a.png" "$WORK/ribbon-b.png"
+# The Names' transliterations, whole, in the light theme too.
+window_click "${THEME_BTN[@]}"
+expect "the light theme reaches the host" wait_for 10 theme_is light
+sleep 1
+screenshot names-light
+window_click "${THEME_BTN[@]}"
+expect "the dark theme is back" wait_for 10 theme_is dark
+sleep 1
 
 # Charity: a card opens its page in the browser.
 to_top

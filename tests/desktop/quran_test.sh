@@ -22,7 +22,10 @@ SURAH_TAB=(1119 153)
 JUZ_TAB=(1252 153)
 BROWSE_ROW2=(1185 265)
 FIRST_RESULT=(630 336)
-FIRST_HEART=(294 462)
+FIRST_HEART=(294 481)
+THEME_BTN=(199 55)
+# The screen's head (eyebrow and title) within the window.
+HEAD_CROP=(500 110 250 10)
 # The player bar's place at the foot of the screen column.
 PLAYER_CROP=600x50+600+915
 
@@ -79,6 +82,14 @@ window_click "${RAIL_QURAN[@]}"
 expect "the player bar is cued at the foot of the screen" wait_for 30 bar_shown
 sleep 2
 screenshot fatihah-dovrel
+# The surah's name in the light theme too (its kasra sits clear of the line beneath).
+window_click "${THEME_BTN[@]}"
+expect "the light theme reaches the host" wait_for 10 kv_is lumara_theme light
+sleep 1
+screenshot fatihah-light
+window_click "${THEME_BTN[@]}"
+expect "the dark theme is back" wait_for 10 kv_is lumara_theme dark
+sleep 1
 
 # Translation: Brenwick, then Kasmandi (the next two options); each choice reaches the host.
 expect "the Brenwick edition reaches the host" choose_below "${EDITION_SELECT[@]}" 1 lumara_translation Brenwick
@@ -137,4 +148,32 @@ sleep 2
 screenshot scheduled-playing
 grep -o '"Scheduled recitation skipped[^"]*"' "$WORK/notify.log" && fail "the schedule was skipped"
 cp "$WORK/notify.log" "$ARTIFACTS/notify.log" 2>/dev/null
+
+# After Today was scrolled to its end, the Qur'an screen opens at its top, in both themes: its head
+# reads the same before and after the Home key.
+head_crop() {  # file
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root -crop "${HEAD_CROP[0]}x${HEAD_CROP[1]}+$((wx + HEAD_CROP[2]))+$((wy + HEAD_CROP[3]))" "$1"
+}
+for theme in dark light; do
+  if [ "$theme" == light ]; then
+    window_click "${THEME_BTN[@]}"
+    expect "the light theme reaches the host" wait_for 10 kv_is lumara_theme light
+  fi
+  window_click "${RAIL_TODAY[@]}"
+  sleep 1
+  window_click 700 500
+  xdotool key End
+  sleep 1
+  screenshot "today-scrolled-$theme"
+  window_click "${RAIL_QURAN[@]}"
+  sleep 2
+  screenshot "quran-after-scroll-$theme"
+  head_crop "$WORK/head-opened.png"
+  xdotool key Home
+  sleep 1
+  head_crop "$WORK/head-top.png"
+  expect "the Qur'an screen opens at its top after Today was scrolled ($theme)" cmp -s "$WORK/head-opened.png" "$WORK/head-top.png"
+done
 finish "Qur'an screen"

@@ -79,6 +79,16 @@ describe('devotional screens', () => {
           dir: getComputedStyle(c.querySelector('.dcard-ar')).direction,
         }));
         assert.deepEqual(first, { head: 'Protection · once', heart: '♡', tip: 'Bookmark this duʾa', dir: 'rtl' });
+        // Long Arabic (Āyat al-Kursī) wraps inside its card, each pause mark held to the word before
+        // it by a no-break space (the web view mis-measures a breaking one there).
+        const kursi = await page.$eval('#duaList .dcard-ar', (e) => e.textContent);
+        assert.ok(/\u00A0[\u06D6-\u06DC]/.test(kursi) && !/ [\u06D6-\u06DC]/.test(kursi));
+        assert.equal(kursi.replace(/\u00A0/g, ' '), await page.evaluate(() => DUAS[0].ar));
+        const over = await page.$$eval('#duaList .dcard', (cards) => cards.filter((c) => {
+          const ar = c.querySelector('.dcard-ar');
+          return ar.scrollWidth > ar.clientWidth || ar.getBoundingClientRect().right > c.getBoundingClientRect().right;
+        }).map((c) => c.querySelector('.dcard-k').textContent));
+        assert.deepEqual(over, []);
         const noRep = await page.$$eval('#duaList .dcard-k', (els) => els[9].textContent);
         assert.equal(noRep, 'Before sleeping');
         // A record's texts enter the card escaped.
@@ -234,6 +244,14 @@ describe('devotional screens', () => {
         assert.equal(firstRow.length, 9);
         assert.ok(cards[0].x > cards[1].x && cards[0].x === Math.max(...firstRow.map((c) => c.x)), 'Name 1 stands at the top right');
         assert.ok(await page.evaluate(() => namesLoaded));
+        // Each transliteration is shown whole inside its card, wrapping rather than cut.
+        const cut = await page.$$eval('#namesGrid .ncard', (els) => els.filter((e) => {
+          const t = e.querySelector('.ntl');
+          const c = e.getBoundingClientRect();
+          const r = t.getBoundingClientRect();
+          return t.scrollWidth > t.clientWidth || r.left < c.left || r.right > c.right || r.bottom > c.bottom;
+        }).map((e) => e.querySelector('.ntl').textContent));
+        assert.deepEqual(cut, []);
         assert.deepEqual(errors, []);
       } finally {
         await close();

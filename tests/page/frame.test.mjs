@@ -295,6 +295,23 @@ describe('narrow window', () => {
     } finally { await close(); }
   });
 
+  it('opens another screen at its top after a long screen was scrolled; the same screen keeps its place', async () => {
+    const { page, close } = await h.open();
+    try {
+      await page.evaluate(() => {
+        const pad = document.createElement('div');
+        pad.style.height = '2400px';
+        document.getElementById('home').appendChild(pad);
+      });
+      await page.evaluate(() => window.scrollTo(0, 900));
+      await page.click('.rail .nav-item[data-view="home"]');
+      assert.equal(await page.evaluate(() => window.scrollY), 900);
+      await page.click('.rail .nav-item[data-view="quran"]');
+      assert.equal(await page.evaluate(() => window.scrollY), 0);
+      assert.ok(await page.evaluate(() => document.querySelector('#quran .head h1').getBoundingClientRect().top >= 0), 'the title is in view');
+    } finally { await close(); }
+  });
+
   it('scrolls to the top on a tab, and to the panel for Settings', async () => {
     const { page, close } = await h.open({ viewport: narrow });
     try {

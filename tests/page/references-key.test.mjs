@@ -2,8 +2,8 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness } from './lib/harness.mjs';
-import { claudeStub } from './references/fixtures.mjs';
-import { KEY, calls, openRefs, until } from './references/screen.mjs';
+import { READING, claudeStub, message } from './references/fixtures.mjs';
+import { KEY, ask, calls, expansions, openRefs, until } from './references/screen.mjs';
 
 describe('References: key controls', () => {
   let h;
@@ -78,6 +78,21 @@ describe('References: key controls', () => {
       await until(page, () => window.__calls.filter((c) => c.cmd === 'kv_set').length >= 2);
       const sets = (await calls(page, 'kv_set')).filter((a) => a.key === 'lumara_ai_model' || a.key === 'lumara_tafsir');
       assert.deepEqual(sets, [{ key: 'lumara_ai_model', value: 'claude-sonnet-5' }, { key: 'lumara_tafsir', value: '168' }]);
+    } finally { await close(); }
+  });
+
+  it('a stored model that is not in the list reads as the default, in the picker and in the request', async () => {
+    const { page, close } = await open({
+      storage: { lumara_ai_model: 'claude-retired-1' },
+      instrument: claudeStub(expansions, { reading: { ok: message(JSON.stringify(READING)) } }),
+    });
+    try {
+      assert.equal(await page.inputValue('#aiModelSel'), 'claude-opus-4-8');
+      await ask(page, 'How should I face hardship with patience?');
+      await until(page, () => window.__calls.filter((c) => c.cmd === 'claude').length === 3);
+      const models = (await calls(page, 'claude')).map((a) => a.body.model);
+      assert.deepEqual(models.sort(), ['claude-haiku-4-5', 'claude-haiku-4-5', 'claude-opus-4-8']);
+      assert.equal(await page.evaluate(() => localStorage.getItem('lumara_ai_model')), 'claude-retired-1', 'the stored value stays');
     } finally { await close(); }
   });
 

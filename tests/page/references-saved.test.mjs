@@ -161,6 +161,70 @@ describe('References: saved readings', () => {
     } finally { await close(); }
   });
 
+  it('a saved reading whose fields are null says it is damaged, from the question and from the list', async () => {
+    const rows = [
+      { key: 'what is patience', query: 'What is Patience', created: '2026-12-01T10:00:00.000Z' },
+      null, 5, { key: null, query: null, created: null }, { key: 'no question', query: '', created: '2026-12-01T10:00:00.000Z' },
+    ];
+    const { page, errors, close } = await open({
+      answers: { search_list: { ok: rows }, search_get: { ok: { query: null, created: null, html: null } } },
+      instrument: claudeStub(expansions, { reading: { ok: message(JSON.stringify(READING)) } }),
+    });
+    try {
+      await ask(page, 'what is patience');
+      await until(page, () => document.querySelector('#referOut .saved-damaged'));
+      assert.equal(await outText(page), 'This saved search is damaged and cannot be shown. Search again to make a new reading.\n↻ Search again (uses AI)');
+      assert.doesNotMatch(await outText(page), /1970/);
+      // The list shows and counts its one good row; opening it from there says the same.
+      await until(page, () => document.getElementById('savedCount').textContent === '· 1');
+      await page.click('#refer .ref-ask button:has-text("Saved")');
+      await until(page, () => document.querySelector('.saved-row'));
+      assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.saved-q')].map((e) => e.textContent)), ['What is Patience']);
+      await page.click('.saved-row .saved-q');
+      await until(page, () => document.querySelector('#referOut .saved-damaged'));
+      assert.equal(await page.inputValue('#refQ'), 'what is patience', 'the question as saved, from its key');
+      await page.click('#referOut .saved-again');
+      await until(page, () => window.__calls.some((c) => c.cmd === 'search_save'));
+      assert.equal((await calls(page, 'search_save'))[0].query, 'what is patience');
+      assert.deepEqual(errors, []);
+    } finally { await close(); }
+  });
+
+  it('hands over only the readings it can, never as "undefined", and marks itself done', async () => {
+    const local = [
+      null, 7, 'x', [],
+      { key: 'a', q: 'A', date: '2026-11-01T00:00:00.000Z', html: '<div>a</div>' },
+      { q: 'Only The Question', date: '2026-10-01T00:00:00.000Z', html: '<div>b</div>' },
+      { key: 'only the key', date: 'yesterday', html: '<div>c</div>' },
+      { key: 'no reading', q: 'No reading', date: '2026-10-01T00:00:00.000Z', html: null },
+      { date: '2026-10-01T00:00:00.000Z', html: '<div>d</div>' },
+    ];
+    const { page, errors, close } = await open({ storage: { lumara_ref_cache: JSON.stringify(local) } });
+    try {
+      await until(page, () => localStorage.getItem('lumara_ref_migrated') === '1');
+      const saved = await calls(page, 'search_save');
+      assert.deepEqual(saved.map((a) => [a.key, a.query, a.html]), [
+        ['a', 'A', '<div>a</div>'], ['only the question', 'Only The Question', '<div>b</div>'], ['only the key', 'only the key', '<div>c</div>'],
+      ]);
+      assert.equal(saved[0].created, '2026-11-01T00:00:00.000Z');
+      assert.match(saved[2].created, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/, 'a reading without its time gets the hand-over\'s');
+      assert.ok(!JSON.stringify(saved).includes('undefined'));
+      assert.equal(await page.evaluate(() => localStorage.getItem('lumara_ref_cache')), null);
+      assert.deepEqual(errors, []);
+    } finally { await close(); }
+  });
+
+  for (const [name, stored] of [['null', 'null'], ['a number', '42'], ['a list of nulls', '[null,null]']]) {
+    it(`marks the hand-over done when the local list holds ${name}`, async () => {
+      const { page, errors, close } = await open({ storage: { lumara_ref_cache: stored } });
+      try {
+        await until(page, () => localStorage.getItem('lumara_ref_migrated') === '1');
+        assert.deepEqual(await calls(page, 'search_save'), []);
+        assert.deepEqual(errors, []);
+      } finally { await close(); }
+    });
+  }
+
   it('in a browser: at most 60 kept, newest first, and only the newest 15 when storage is full', async () => {
     const { page, close } = await open({ bridge: 'none' });
     try {

@@ -39,8 +39,10 @@ const STRAIGHT_THROUGH = [
 // With a saved location step 8 asks the host for the day's times at once.
 const SAVED_CITY = JSON.stringify({ name: 'Cairo', lat: 30.04, lon: 31.24 });
 const STRAIGHT_THROUGH_SAVED = STRAIGHT_THROUGH.flatMap((x) => (x === 'initCity' ? [x, '> prayer_times'] : [x]));
-// The verse of the day then asks the host for its surah.
-const AFTER_RESTORE = ['updateBmBadge', 'setAutoIcon', 'renderDuas', 'initEdition', 'reciterName', 'loadDailyVerse', '> quran_surah'];
+// Restored values are applied again (theme, Qur'an font, pickers); the verse of the day then asks the
+// host for its surah.
+const AFTER_RESTORE = ['updateBmBadge', 'setAutoIcon', 'renderDuas', 'loadTheme', 'initQuranFont', 'initScript',
+  'initEdition', 'reciterName', 'loadDailyVerse', '> quran_surah'];
 
 
 describe('start-up', () => {
@@ -159,6 +161,43 @@ describe('start-up', () => {
       await page.evaluate(() => __release('kv_all'));
       await until(page, () => document.getElementById('pReciter').textContent === 'Second <Reciter>');
       assert.equal(await page.evaluate(() => document.getElementById('reciterSel').value), 'r2_64');
+    } finally { await close(); }
+  });
+});
+
+describe('start-up after the web view\'s storage was lost', () => {
+  let h;
+  before(async () => { h = await Harness.start(); });
+  after(async () => { await h?.stop(); });
+
+  it('shows the settings restored from the host in the pickers and applies the font and theme in this run', async () => {
+    const restored = {
+      lumara_qfont: "'Lateef',serif", lumara_script: 'indopak', lumara_readmode: 'page',
+      lumara_ai_model: 'claude-haiku-4-5', lumara_tafsir: '817', lumara_theme: 'light',
+    };
+    const { page, errors, close } = await h.open({
+      bridge: 'stub', answers: { kv_all: { ok: Object.entries(restored).map(([key, value]) => ({ key, value })), hold: true } },
+    });
+    const shown = () => page.evaluate(() => ({
+      qfont: getComputedStyle(document.documentElement).getPropertyValue('--qfont').trim(),
+      font: document.getElementById('qFontSel').value,
+      script: document.getElementById('qScriptSel').value,
+      view: document.getElementById('qViewSel').value,
+      model: document.getElementById('aiModelSel').value,
+      tafsir: document.getElementById('aiTafsirSel').value,
+      light: document.documentElement.classList.contains('light'),
+    }));
+    try {
+      const defaults = { qfont: "'Amiri Quran','Scheherazade New','Amiri',serif", font: "'Amiri Quran','Scheherazade New','Amiri',serif", script: 'uthmani', view: 'verse', model: 'claude-opus-4-8', tafsir: '169', light: false };
+      assert.deepEqual(await shown(), defaults);
+      await page.evaluate(() => { __calls.length = 0; __release('kv_all'); });
+      await until(page, () => document.getElementById('qScriptSel').value === 'indopak');
+      assert.deepEqual(await shown(), { qfont: "'Lateef',serif", font: "'Lateef',serif", script: 'indopak', view: 'page', model: 'claude-haiku-4-5', tafsir: '817', light: true });
+      // The reader opened now uses them, and applying them wrote nothing back to the host.
+      await page.evaluate(() => showView('quran'));
+      assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('#quranReader')).getPropertyValue('--qfont').trim()), "'Lateef',serif");
+      assert.deepEqual(await page.evaluate(() => __calls.filter((c) => c.cmd === 'kv_set')), []);
+      assert.deepEqual(errors, []);
     } finally { await close(); }
   });
 });
