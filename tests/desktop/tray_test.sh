@@ -23,6 +23,9 @@ start_testpage() {  # profile
   W=$(main_window "$TESTPAGE")
   wait_for 30 mapped "$W"
 }
+# A notification bubble of the daemon (the test page's, its adhan's): on this screen it lies over
+# the tray host at the top right and would take a click meant for the icon.
+notification_shown() { [ -n "$(xdotool search --onlyvisible --name '^Notification$' 2>/dev/null)" ]; }
 hide_window() {
   "$CLOSE_REQUEST" "$W"
   wait_for 20 unmapped "$W"
@@ -47,11 +50,11 @@ expect_eq "Category" "$(item_property Category)" "ApplicationStatus"
 expect_eq "Status" "$(item_property Status)" "Active"
 expect_eq "the tooltip" "$(item_property ToolTip)" "Lumara — prayer times & adhan|"
 expect_eq "a left click is Activate, not the menu" "$(item_property ItemIsMenu)" "False"
-# The window icon's 32x32 pixels, ARGB: the middle of the logo is opaque.
-case "$(item_property IconPixmap)" in
-  "32x32:ok centre=#ff"*) pass "the icon's pixels are the window icon's" ;;
-  *) fail "the icon's pixels are the window icon's: $(item_property IconPixmap)" ;;
-esac
+# The window icon's 32x32 pixels as ARGB (alpha first, then red, green, blue).
+centre=$(convert "$(dirname "$0")/../../icons/32x32.png" -crop 1x1+16+16 -depth 8 txt:- |
+  grep -o '#[0-9A-F]\{6\}' | tr 'A-F' 'a-f')
+expect_eq "the icon's pixels are the window icon's" "$(item_property IconPixmap)" \
+  "32x32:ok centre=#ff${centre#\#}"
 expect_eq "the menu's layout" "$(sni menu "$ITEM_SERVICE" "$MENU_PATH" | tr '\n' ';')" \
   "Show Lumara|True|True;Stop adhan|True|True;Quit Lumara|True|True;"
 expect "the test page ran to its end" wait_for 120 page_done
@@ -87,6 +90,7 @@ expect "Activate shows the window" wait_for 20 mapped "$W"
 stop_watcher
 expect "the watcher gone, the XEmbed icon is back" wait_for 30 tray_embedded
 hide_window
+wait_for 30 not notification_shown
 tray_click 1
 expect "a left click on the XEmbed icon shows the window" wait_for 20 mapped "$W"
 start_watcher "$WORK/items-3.log" || fail "the stand-in watcher owns its name"
