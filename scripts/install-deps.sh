@@ -13,7 +13,7 @@ APT_PACKAGES=(
   # host libraries
   libsqlite3-dev sqlite3 nlohmann-json3-dev libbrotli-dev brotli libicu-dev
   libcurl4-openssl-dev libsodium-dev libsecret-1-dev libnotify-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libdbusmenu-glib-dev
   # run: the fonts the page names, present offline (Amiri and Amiri Quran, Scheherazade, Lateef,
   # Noto Naskh Arabic and Noto Nastaliq Urdu, colour emoji), and the web view's media elements
   fonts-hosny-amiri fonts-sil-scheherazade fonts-sil-lateef fonts-noto-core fonts-noto-color-emoji
@@ -23,7 +23,7 @@ APT_PACKAGES=(
   # the zone rules the prayer tests set with TZ (summer-time changes of both hemispheres)
   tzdata
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
-  x11-utils xdotool imagemagick minisign libx11-dev openbox
+  x11-utils xdotool imagemagick minisign libx11-dev openbox weston
   pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core
   # the adhan test's stand-in for the recordings host (a CA and an HTTPS server of its own)
   openssl curl python3

@@ -210,3 +210,38 @@ local_storage_has() {  # key value
   want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
   [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
 }
+
+# --- a stand-in StatusNotifierWatcher (and host) on the test session bus --------------------------
+SNI_WATCHER="$(dirname "${BASH_SOURCE[0]}")/sni_watcher.py"
+# Debian's python3-gi belongs to Debian's interpreter (another python3 may come first in PATH).
+sni() { /usr/bin/python3 "$SNI_WATCHER" "$@"; }
+watcher_on_bus() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.kde.StatusNotifierWatcher 2>/dev/null | grep -q true
+}
+# Starts the watcher; each item registered with it adds a line "SERVICE PATH" to LOG. Sets WATCHER.
+start_watcher() {  # log
+  : > "$1"
+  /usr/bin/python3 "$SNI_WATCHER" watch "$1" > "$1.err" 2>&1 &
+  WATCHER=$!
+  STARTED+=($WATCHER)
+  wait_for 20 watcher_on_bus
+}
+stop_watcher() {
+  kill "$WATCHER" 2>/dev/null
+  wait "$WATCHER" 2>/dev/null
+  wait_for 20 not watcher_on_bus
+}
+registrations() { if [ -f "$1" ]; then wc -l < "$1"; else echo 0; fi; }
+# The item last registered in LOG: sets ITEM_SERVICE, ITEM_PATH and MENU_PATH.
+read_item() {  # log
+  read -r ITEM_SERVICE ITEM_PATH < <(tail -1 "$1")
+  MENU_PATH=$(sni describe "$ITEM_SERVICE" "$ITEM_PATH" 2>/dev/null | sed -n 's/^Menu=//p')
+  [ -n "$MENU_PATH" ]
+}
+item_property() {  # name
+  sni describe "$ITEM_SERVICE" "$ITEM_PATH" 2>/dev/null | sed -n "s/^$1=//p"
+}
+item_menu_click() {  # label
+  sni click "$ITEM_SERVICE" "$MENU_PATH" "$1"
+}

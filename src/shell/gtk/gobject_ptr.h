@@ -3,6 +3,7 @@
 
 #include <glib-object.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -40,6 +41,38 @@ class GObjectPtr {
 
  private:
   T* ptr_ = nullptr;
+};
+
+// Gives back an id that GLib handed out (a bus name owned or watched, an object exported on a bus)
+// when it goes, so that no callback reaches an object that is gone.
+class GLibId {
+ public:
+  GLibId() = default;
+  GLibId(guint id, std::function<void(guint)> release) : id_(id), release_(std::move(release)) {}
+  GLibId(const GLibId&) = delete;
+  GLibId& operator=(const GLibId&) = delete;
+  GLibId(GLibId&& other) noexcept
+      : id_(std::exchange(other.id_, 0)), release_(std::move(other.release_)) {}
+  GLibId& operator=(GLibId&& other) noexcept {
+    if (this != &other) {
+      reset();
+      id_ = std::exchange(other.id_, 0);
+      release_ = std::move(other.release_);
+    }
+    return *this;
+  }
+  ~GLibId() { reset(); }
+
+  guint get() const { return id_; }
+  explicit operator bool() const { return id_ != 0; }
+  void reset() {
+    if (id_ != 0 && release_) release_(id_);
+    id_ = 0;
+  }
+
+ private:
+  guint id_ = 0;
+  std::function<void(guint)> release_;
 };
 
 // Holds a GError filled by a GLib call.

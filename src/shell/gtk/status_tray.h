@@ -1,5 +1,6 @@
-// The tray icon (an XEmbed status icon) and its menu. Raw button events reach the tray settings'
-// icon handler; the menu opens on the right click only.
+// The tray icon and its menu as the desktop can show them: a StatusNotifierItem while a watcher
+// is on the session bus (registered again whenever one appears, as when a panel restarts), the
+// XEmbed icon on an X11 display while none is.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,9 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "shell/gtk/gobject_ptr.h"
 #include "shell/shell.h"
 
 namespace lumara::gtk {
+
+class NotifierItem;
+class XEmbedIcon;
 
 class StatusTray {
  public:
@@ -23,13 +28,13 @@ class StatusTray {
 
  private:
   StatusTray() = default;
-  static gboolean on_button(GtkStatusIcon* icon, GdkEventButton* event, gpointer self);
-  static void on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer self);
-  static void on_activate(GtkStatusIcon* icon, gpointer self);
+  void show_xembed(bool shown);
 
   TraySettings settings_;
-  GtkStatusIcon* icon_ = nullptr;
-  GtkWidget* menu_ = nullptr;
+  GObjectPtr<GdkPixbuf> icon_;
+  std::unique_ptr<NotifierItem> item_;  // none without a session bus
+  std::unique_ptr<XEmbedIcon> xembed_;  // made the first time it is needed
+  GLibId watcher_;
 };
 
 }  // namespace lumara::gtk
