@@ -214,21 +214,25 @@ TEST_F(Adhan, AnyNumberOfSchedulesKeepsOneTimerThread) {
 }
 
 TEST_F(Adhan, TooManySlotsAreRefusedAndTheScheduleStays) {
-  ASSERT_EQ(reschedule({slot(400, "Kept")}).outcome.ok, "null");
-  const auto generation_before = generation();
-  const std::size_t threads_before = thread_count();
+  std::vector<nlohmann::json> lists;
   for (std::size_t count : {kMaxAdhanSlots + 1, std::size_t{20'000}}) {
     nlohmann::json many = nlohmann::json::array();
     for (std::size_t i = 0; i < count; ++i) many.push_back(slot(3'600'000, "Many"));
+    lists.push_back(std::move(many));
+  }
+  ASSERT_EQ(reschedule({slot(1500, "Kept")}).outcome.ok, "null");
+  const auto generation_before = generation();
+  const std::size_t threads_before = thread_count();
+  for (const auto& many : lists) {
     const auto result = reschedule(many);
     EXPECT_FALSE(result.outcome.ok);
     EXPECT_EQ(result.outcome.err,
               "invalid args `slots` for command `reschedule_adhans`: invalid length " +
-                  std::to_string(count) + ", expected at most 1000 adhan slots");
+                  std::to_string(many.size()) + ", expected at most 1000 adhan slots");
   }
   EXPECT_EQ(generation(), generation_before);
-  EXPECT_EQ(thread_count(), threads_before);
-  const auto lines = log_->wait_for(2, 3s);
+  EXPECT_LE(thread_count(), threads_before);  // nothing started (the timer may have fired)
+  const auto lines = log_->wait_for(2, 5s);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], event_line("Kept"));
 }
