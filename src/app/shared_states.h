@@ -14,6 +14,7 @@
 
 #include "app/sqlite.h"
 #include "commands/adhan_timers.h"
+#include "net/task_pool.h"
 
 namespace lumara {
 
@@ -55,6 +56,10 @@ struct HadithDb : DbHolder {
 };
 struct SearchDb : DbHolder {
   using DbHolder::DbHolder;
+  // The store commands run here, one at a time in the order they arrive, so that a file lock held
+  // by another process (up to the busy time-out) never holds up the window's event loop, and a
+  // write is read back by the commands sent after it.
+  TaskPool queue{1};
 };
 
 // Generation of the adhan schedule; each reschedule advances it (inside `timers`), which retires
