@@ -20,6 +20,42 @@ function applyRestoredSettings() {
   startupStep(syncRefPickers);
 }
 
+// What shows the restored settings once the host's copy has been taken.
+function showRestored() {
+  startupStep(updateBmBadge);
+  startupStep(setAutoIcon);
+  startupStep(renderDuas);
+  applyRestoredSettings();
+  startupStep(initEdition);
+  startupStep(syncReciterUi);
+  startupStep(loadDailyVerse);
+}
+
+// Another process can hold the host's store when the program starts, and the restore then finds
+// nothing: it is tried again, less and less often, until the store answers, so that the run does not
+// go on with defaults in place of the user's settings. Keys written meanwhile keep their local value
+// and are sent to the host again; the settings that start-up had already applied are applied anew.
+var RESTORE_RETRY_MS = [2000, 4000, 8000, 15000];
+
+function restoreLater(attempt) {
+  var delay = RESTORE_RETRY_MS[Math.min(attempt, RESTORE_RETRY_MS.length - 1)];
+  setTimeout(function () {
+    hydratePersisted(writtenSinceLoad).then(function (answered) {
+      if (!answered) {
+        restoreLater(attempt + 1);
+        return;
+      }
+      Object.keys(writtenSinceLoad).forEach(mirror);
+      startupStep(refreshPrayer);
+      startupStep(function () {
+        var home = document.getElementById('home');
+        if (home && home.classList.contains('active')) updatePanel('home');
+      });
+      showRestored();
+    });
+  }, delay);
+}
+
 (function init() {
   startupStep(function () {
     var sel = document.getElementById('reciterSel');
@@ -49,14 +85,9 @@ function applyRestoredSettings() {
   var quranProbe = initQuranLocal();
   initHadithLocal();
   // Waits for the restore and the Qur'an probe; neither rejects.
-  Promise.all([hydratePersisted(), quranProbe]).then(function () {
-    startupStep(updateBmBadge);
-    startupStep(setAutoIcon);
-    startupStep(renderDuas);
-    applyRestoredSettings();
-    startupStep(initEdition);
-    startupStep(syncReciterUi);
-    startupStep(loadDailyVerse);
+  Promise.all([hydratePersisted(), quranProbe]).then(function (done) {
+    showRestored();
+    if (done[0] === false) restoreLater(0);
   });
 
   startupStep(tick);

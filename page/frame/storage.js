@@ -37,26 +37,33 @@ function storedInt(v, lo, hi) {
   return Number.isInteger(n) && n >= lo && n <= hi ? n : NaN;
 }
 
+// Keys of PERSIST_KEYS written by this page since it loaded: a restore that comes late leaves them.
+var writtenSinceLoad = {};
+
 // Sends the key's current local value to the host without waiting; a failure is dropped and the
 // local value stands.
 function mirror(key) {
   try {
     if (!bridgeHas('core') || PERSIST_KEYS.indexOf(key) < 0) return;
+    writtenSinceLoad[key] = true;
     var value = lsGet(key);
     hostCall('kv_set', { key: key, value: value === null ? '' : value }).catch(function () {});
   } catch (e) { /* never throws */ }
 }
 
 // Writes the host's copy of each persisted key into local storage (host value wins); rows of other
-// keys, empty values and anything that is not a text pair are ignored. Resolves in every case.
-function hydratePersisted() {
+// keys, empty values, keys named in `keep` and anything that is not a text pair are ignored.
+// Resolves in every case; with false when the host could not answer (its store unavailable).
+function hydratePersisted(keep) {
   if (!bridgeHas('core')) return Promise.resolve();
   return hostCall('kv_all', {}).then(function (rows) {
-    if (!Array.isArray(rows)) return;
+    if (!Array.isArray(rows)) return true;
     rows.forEach(function (row) {
       if (!row || typeof row.key !== 'string' || typeof row.value !== 'string') return;
       if (row.value === '' || PERSIST_KEYS.indexOf(row.key) < 0) return;
+      if (keep && Object.prototype.hasOwnProperty.call(keep, row.key)) return;
       lsSet(row.key, row.value);
     });
-  }).catch(function () {});
+    return true;
+  }).catch(function () { return false; });
 }

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -14,6 +13,8 @@
 #include <utility>
 
 #include "app/sqlite.h"
+#include "commands/adhan_timers.h"
+#include "net/task_pool.h"
 
 namespace lumara {
 
@@ -55,15 +56,17 @@ struct HadithDb : DbHolder {
 };
 struct SearchDb : DbHolder {
   using DbHolder::DbHolder;
+  // The store commands run here, one at a time in the order they arrive, so that a file lock held
+  // by another process (up to the busy time-out) never holds up the window's event loop, and a
+  // write is read back by the commands sent after it.
+  TaskPool queue{1};
 };
 
-// Generation of the adhan schedule; each reschedule retires every older timer. A reschedule
-// advances `value` while holding `mutex` and then signals `retired`, so that sleeping timers of
-// older generations can end at once instead of sleeping out their delay.
+// Generation of the adhan schedule; each reschedule advances it (inside `timers`), which retires
+// every adhan of an older schedule still waiting.
 struct AdhanGen {
   std::atomic<std::uint64_t> value{0};
-  std::mutex mutex;
-  std::condition_variable retired;
+  AdhanTimers timers;  // the current schedule's pending adhans and the one thread that waits
 };
 
 // Whether closing the window hides it to the tray instead of ending the program.

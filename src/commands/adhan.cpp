@@ -1,12 +1,7 @@
 #include "commands/adhan.h"
 
-#include <algorithm>
-#include <chrono>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "app/shared_states.h"
 #include "dispatch/args.h"
@@ -77,23 +72,6 @@ std::expected<AdhanSlot, std::string> read_slot_array(const nlohmann::json& arra
   return AdhanSlot{*at_ms, std::move(*label)};
 }
 
-// Sleeps `delay_ms` unless the timer's generation is retired first; true when it was retired.
-// Waits in bounded steps so that a delay of centuries cannot overflow the clock arithmetic.
-bool wait_for_time_or_retirement(AdhanGen& gen, std::uint64_t delay_ms, std::uint64_t generation) {
-  constexpr std::uint64_t kStepMs = 1000ULL * 60 * 60 * 24 * 365;  // a year
-  std::unique_lock lock(gen.mutex);
-  const auto retired = [&] { return gen.value.load() != generation; };
-  std::uint64_t remaining = delay_ms;
-  while (remaining > 0) {
-    const std::uint64_t step = std::min(remaining, kStepMs);
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<std::int64_t>(step));
-    if (gen.retired.wait_until(lock, deadline, retired)) return true;
-    remaining -= step;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::expected<AdhanSlot, std::string> read_adhan_slot(const nlohmann::json& value) {
@@ -111,53 +89,26 @@ std::string adhan_notification_body(const std::string& label) {
 }
 
 std::int64_t now_epoch_ms() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+  return system_wall_clock().now_ms();
 }
 
 std::expected<void, std::string> reschedule_adhans(const App& app,
                                                    const std::vector<AdhanSlot>& slots) {
   AdhanGen& gen = app.states->adhan_gen;
-  std::uint64_t generation = 0;
-  {
-    std::lock_guard lock(gen.mutex);
-    generation = gen.value.fetch_add(1, std::memory_order_seq_cst) + 1;
-  }
-  gen.retired.notify_all();
-
-  const std::int64_t now = now_epoch_ms();
-  bool refused = false;
-  for (const AdhanSlot& slot : slots) {
-    // Wrapping difference: an at_ms far in the past may come out as a very long delay.
-    const auto delay = static_cast<std::int64_t>(static_cast<std::uint64_t>(slot.at_ms) -
-                                                 static_cast<std::uint64_t>(now));
-    if (delay <= 0) continue;  // its time has come or passed: never fires late
-    AdhanTimer timer{app, slot.label, static_cast<std::uint64_t>(delay), generation};
-    try {
-      std::thread(run_adhan_thread, std::move(timer)).detach();
-    } catch (const std::system_error&) {
-      refused = true;  // keep scheduling the others
-    }
-  }
-  if (refused) return std::unexpected(std::string("failed to spawn thread"));
-  return {};
+  return gen.timers.replace(gen.value, slots,
+                            [app](const std::string& label) { fire_adhan(app, label); });
 }
 
-void run_adhan_thread(AdhanTimer timer) {
-  AdhanGen& gen = timer.app.states->adhan_gen;
-  if (wait_for_time_or_retirement(gen, timer.delay_ms, timer.generation)) return;
-  if (gen.value.load() != timer.generation) return;
+void fire_adhan(const App& app, const std::string& label) {
   // Shown whatever the window's state or the page's alert mode; failures are dropped, and the
   // event goes out even when the notification could not be shown.
-  // A failure must not escape: in a detached thread it would end the whole program.
+  // A failure must not escape: on the timer's thread it would end the whole program.
   try {
-    (void)timer.app.shell->show_notification(std::string(kAdhanTitle),
-                                             adhan_notification_body(timer.label));
+    (void)app.shell->show_notification(std::string(kAdhanTitle), adhan_notification_body(label));
   } catch (...) {
   }
   try {
-    timer.app.shell->emit_event(std::string(kAdhanEvent), write_json(nlohmann::json(timer.label)));
+    app.shell->emit_event(std::string(kAdhanEvent), write_json(nlohmann::json(label)));
   } catch (...) {
   }
 }

@@ -1,6 +1,5 @@
-// The host's adhan alarm: the page hands over the coming adhan times, and one detached timer
-// thread per future time shows the notification and sends "adhan-fire" when it comes, unless a
-// newer schedule has retired it by then.
+// The host's adhan alarm: the page hands over the coming adhan times, and when one comes the host
+// shows the notification and sends "adhan-fire", unless a newer schedule has retired it by then.
 #pragma once
 
 #include <cstdint>
@@ -11,22 +10,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "commands/adhan_timers.h"
 
 namespace lumara {
 
-// One scheduled adhan. Declared in this order: the array form of a slot is [at_ms, label].
-struct AdhanSlot {
-  std::int64_t at_ms = 0;  // epoch milliseconds
-  std::string label;       // the prayer's name
-};
-
-// What one timer thread owns.
-struct AdhanTimer {
-  App app;
-  std::string label;
-  std::uint64_t delay_ms = 0;
-  std::uint64_t generation = 0;
-};
+// The most slots one schedule may hold. The page sends today's and tomorrow's adhans (ten at
+// most); a list far beyond that is a fault of the caller, refused before anything changes.
+inline constexpr std::size_t kMaxAdhanSlots = 1000;
 
 inline constexpr std::string_view kAdhanEvent = "adhan-fire";
 inline constexpr std::string_view kAdhanTitle = "Lumara \u00B7 Adh\u0101n";
@@ -41,13 +31,12 @@ std::string adhan_notification_body(const std::string& label);
 // Milliseconds since 1970-01-01 UTC; 0 when the system clock is set before then.
 std::int64_t now_epoch_ms();
 
-// Advances the generation (retiring every older timer) and starts one detached timer thread per
-// slot still in the future. Fails only when the system refuses a thread; the other slots are
-// scheduled all the same.
+// Advances the generation (retiring every adhan still waiting) and hands the slots still in the
+// future to the adhan timer. Fails only when the system refuses the timer's thread.
 std::expected<void, std::string> reschedule_adhans(const App& app,
                                                    const std::vector<AdhanSlot>& slots);
 
-// The body of one timer thread.
-void run_adhan_thread(AdhanTimer timer);
+// The alert of one adhan: the notification, then the event; failures of either are dropped.
+void fire_adhan(const App& app, const std::string& label);
 
 }  // namespace lumara

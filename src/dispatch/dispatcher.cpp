@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/shared_states.h"
 #include "dispatch/routes.h"
 #include "net/task_pool.h"
 
@@ -63,6 +64,9 @@ bool dispatch_command(const App& app, Call call) {
   if (route == nullptr) return false;
   if (route->runs_on == RunsOn::Task) {
     app.tasks->spawn([app, route, call = std::move(call)] { run_route(app, *route, call); });
+  } else if (route->runs_on == RunsOn::Store && app.states != nullptr) {
+    app.states->search.queue.spawn(
+        [app, route, call = std::move(call)] { run_route(app, *route, call); });
   } else {
     run_route(app, *route, call);
   }

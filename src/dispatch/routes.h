@@ -19,6 +19,7 @@ using RouteBody =
 enum class RunsOn {
   EventLoop,  // answered inside the dispatcher, on the event-loop thread
   Task,       // moved to the task pool; arguments are read there
+  Store,      // moved to the store's own queue (in order, one at a time); arguments are read there
 };
 
 struct Route {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "commands/adhan.h"
 #include "dispatch/routes.h"
 
@@ -9,6 +11,12 @@ void add_adhan_routes(RouteTable& table) {
        [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
          auto slots = args.list<AdhanSlot>("slots", read_adhan_slot);
          if (!slots) return std::unexpected(slots.error());
+         // Refused before the generation advances, so the schedule in force stays as it was.
+         if (slots->size() > kMaxAdhanSlots) {
+           return std::unexpected(args.fail(
+               "slots", "invalid length " + std::to_string(slots->size()) + ", expected at most " +
+                            std::to_string(kMaxAdhanSlots) + " adhan slots"));
+         }
          return answer_null(reschedule_adhans(app, *slots));
        }});
 }

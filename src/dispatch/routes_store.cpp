@@ -12,7 +12,7 @@ SearchDb& search_db(const App& app) {
 
 void add_store_routes(RouteTable& table) {
   table.push_back(
-      {"search_save", RunsOn::EventLoop,
+      {"search_save", RunsOn::Store,
        [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
          auto key = args.text("key");
          if (!key) return std::unexpected(key.error());
@@ -25,24 +25,24 @@ void add_store_routes(RouteTable& table) {
          return answer_null(search_save(search_db(app), *key, *query, *created, *html));
        }});
   table.push_back(
-      {"search_get", RunsOn::EventLoop,
+      {"search_get", RunsOn::Store,
        [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
          auto key = args.text("key");
          if (!key) return std::unexpected(key.error());
          return answer_with(search_get(search_db(app), *key), write_search_entry);
        }});
-  table.push_back({"search_list", RunsOn::EventLoop, [](const App& app, const ArgReader&) {
+  table.push_back({"search_list", RunsOn::Store, [](const App& app, const ArgReader&) {
                      return answer_with(search_list(search_db(app)), write_search_summaries);
                    }});
   table.push_back(
-      {"search_delete", RunsOn::EventLoop,
+      {"search_delete", RunsOn::Store,
        [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
          auto key = args.text("key");
          if (!key) return std::unexpected(key.error());
          return answer_null(search_delete(search_db(app), *key));
        }});
   table.push_back(
-      {"kv_set", RunsOn::EventLoop,
+      {"kv_set", RunsOn::Store,
        [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
          auto key = args.text("key");
          if (!key) return std::unexpected(key.error());
@@ -51,7 +51,7 @@ void add_store_routes(RouteTable& table) {
          return answer_null(kv_set(search_db(app), *key, *value));
        }});
   table.push_back(
-      {"kv_get", RunsOn::EventLoop,
+      {"kv_get", RunsOn::Store,
        [](const App& app, const ArgReader& args) -> std::expected<std::string, std::string> {
          auto key = args.text("key");
          if (!key) return std::unexpected(key.error());
@@ -60,7 +60,7 @@ void add_store_routes(RouteTable& table) {
                return value ? write_json(nlohmann::json(*value)) : std::string("null");
              });
        }});
-  table.push_back({"kv_all", RunsOn::EventLoop, [](const App& app, const ArgReader&) {
+  table.push_back({"kv_all", RunsOn::Store, [](const App& app, const ArgReader&) {
                      return answer_with(kv_all(search_db(app)), write_kv_pairs);
                    }});
 }

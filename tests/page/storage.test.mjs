@@ -180,6 +180,66 @@ describe('restore from the host', () => {
   });
 });
 
+describe('restore while the host\'s store is held by another process', () => {
+  let h;
+  before(async () => { h = await Harness.start(); });
+  after(async () => { await h?.stop(); });
+
+  // The key/value commands fail like a held "searches.db" until the test sets __storeDown false.
+  const STORE_DOWN = `window.__storeDown = true;
+(function () {
+  var invoke = __SHELL__.core.invoke;
+  __SHELL__.core.invoke = function (c, a) {
+    if (__storeDown && c.indexOf('kv_') === 0) { __calls.push({ cmd: c, args: a, down: true }); return Promise.reject('database is locked'); }
+    return invoke.call(this, c, a);
+  };
+})();`;
+  const kvAlls = (page) => page.evaluate(() => __calls.filter((c) => c.cmd === 'kv_all').length);
+
+  it('takes the host\'s settings once the store answers, keeping what was written meanwhile', async () => {
+    const { page, errors, close } = await h.open({
+      bridge: 'stub', clock: '2025-06-10T09:00:00Z', instrument: STORE_DOWN,
+      kv: { lumara_bm: '[{"s":1,"a":2}]', lumara_theme: 'light', lumara_autoplay: '0', lumara_reciter: 'r2' },
+    });
+    try {
+      await page.clock.runFor(100);
+      assert.equal(await kvAlls(page), 1);
+      assert.equal(await page.textContent('#bmBadge'), '0', 'defaults while the store is held');
+      // The user turns autoplay on meanwhile: kept here, its mirror refused.
+      await page.evaluate(() => toggleAutoplay());
+      // Still held: tried again, less and less often (2, 4, 8, then every 15 s).
+      await page.clock.runFor(30000);
+      assert.equal(await kvAlls(page), 5);
+      assert.equal(await page.textContent('#bmBadge'), '0');
+      // The other process lets go.
+      await page.evaluate(() => { __storeDown = false; });
+      await page.clock.runFor(15000);
+      await until(page, () => document.getElementById('bmBadge').textContent === '1');
+      const r = await page.evaluate(() => ({
+        theme: document.documentElement.className, reciter: localStorage.getItem('lumara_reciter'),
+        autoplay: localStorage.getItem('lumara_autoplay'), table: __kvTable(),
+      }));
+      assert.equal(r.theme, 'light', 'the restored theme is applied at once');
+      assert.equal(r.reciter, 'r2');
+      assert.equal(r.autoplay, '1', 'a setting written meanwhile keeps its local value');
+      assert.equal(r.table.lumara_autoplay, '1', '... and the host gets it again');
+      // Restored once: no more tries.
+      const tries = await kvAlls(page);
+      await page.clock.runFor(60000);
+      assert.equal(await kvAlls(page), tries);
+      assert.deepEqual(errors, []);
+    } finally { await close(); }
+  });
+
+  it('does not ask again after a restore that the host answered', async () => {
+    const { page, close } = await h.open({ bridge: 'stub', clock: '2025-06-10T09:00:00Z', answers: { kv_all: { ok: [] } } });
+    try {
+      await page.clock.runFor(60000);
+      assert.equal(await kvAlls(page), 1);
+    } finally { await close(); }
+  });
+});
+
 describe('outside the host', () => {
   let h;
   before(async () => { h = await Harness.start(); });

@@ -219,6 +219,6 @@ int main(int argc, char** argv) {
   }
   shell.run_pending();
   std::fflush(stdout);
-  // Timer threads are detached and may still sleep: leave without waiting for them.
+  // The adhan timer may still be waiting: leave without stopping it.
   std::_Exit(0);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "app/sqlite.h"
+#include "dispatch/dispatcher.h"
 #include "support/test_app.h"
 
 namespace lumara {
@@ -143,6 +145,42 @@ TEST(Stores, SqlErrorsPassTheEngineText) {
   TestApp t;
   ASSERT_TRUE(execute_batch(t.states->search.conn.get(), "DROP TABLE kv;"));
   EXPECT_EQ(t.call("kv_all").outcome.err, "no such table: kv");
+}
+
+// Another process holding "searches.db": the store commands wait for it on their own queue, so
+// the dispatcher returns at once and the event loop answers other commands meanwhile; once the
+// lock goes they run in the order they were sent.
+TEST(Stores, ACallUnderAForeignLockDoesNotHoldUpTheEventLoop) {
+  TestApp t;
+  // A long busy time-out, so that however slow the machine, the calls wait for the release.
+  sqlite3_busy_timeout(t.states->search.conn.get(), 60'000);
+  auto other = open_database((t.dir.path() / "data" / "searches.db").string(),
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(execute_batch(other->get(), "BEGIN EXCLUSIVE;"));
+
+  const auto send = [&](const std::string& name, const nlohmann::json& args) {
+    auto responder = std::make_shared<test::RecordingResponder>();
+    EXPECT_TRUE(dispatch_command(t.app(), Call{name, args, responder}));
+    return responder;
+  };
+  auto first = send("kv_set", {{"key", "lumara_theme"}, {"value", "dark"}});
+  auto second = send("kv_set", {{"key", "lumara_theme"}, {"value", "light"}});
+  auto all = send("kv_all", nlohmann::json::object());
+  auto saved = send("search_save", nlohmann::json::parse(save_args("k", created_at(1))));
+  for (const auto& pending : {first, second, all, saved}) {
+    EXPECT_EQ(pending->outcome().answers, 0) << "answered while the file was held";
+  }
+  // An event-loop command is answered inside the dispatcher meanwhile.
+  auto ready = send("quran_ready", nlohmann::json::object());
+  EXPECT_EQ(ready->outcome().ok, "false");
+
+  ASSERT_TRUE(execute_batch(other->get(), "COMMIT;"));
+  EXPECT_EQ(first->wait().ok, "null");
+  EXPECT_EQ(second->wait().ok, "null");
+  EXPECT_EQ(all->wait().ok, R"([{"key":"lumara_theme","value":"light"}])");
+  EXPECT_EQ(saved->wait().ok, "null");
+  EXPECT_EQ(row_count(t), 1);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// reschedule_adhans and its timer threads through the dispatcher and the headless shell. Slots
-// lie a few hundred milliseconds ahead, so no test waits long.
+// reschedule_adhans and its timer through the dispatcher and the headless shell. Slots lie a few
+// hundred milliseconds ahead, or the test moves a clock of its own, so no test waits long.
 #include "commands/adhan.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -72,6 +73,7 @@ class Adhan : public ::testing::Test {
     return *app;
   }
   void SetUp() override {
+    host();  // the application's own threads are there before the count
     threads_at_start_ = thread_count();
     log_ = std::make_shared<LineLog>();
     host().shell.set_line_sink([log = log_](const std::string& line) { log->add(line); });
@@ -185,7 +187,7 @@ TEST_F(Adhan, RetiredTimersEndWithoutWaitingForTheirTime) {
   nlohmann::json far = nlohmann::json::array();
   for (int i = 0; i < 20; ++i) far.push_back(slot(3'600'000 + i, "Later"));
   ASSERT_EQ(reschedule(far).outcome.ok, "null");
-  EXPECT_EQ(thread_count(), before + 20);
+  EXPECT_EQ(thread_count(), before + 1);  // one timer for the whole schedule
   ASSERT_EQ(reschedule(nlohmann::json::array_t{}).outcome.ok, "null");
   const auto until = std::chrono::steady_clock::now() + 2s;
   while (thread_count() > before && std::chrono::steady_clock::now() < until) {
@@ -195,15 +197,53 @@ TEST_F(Adhan, RetiredTimersEndWithoutWaitingForTheirTime) {
   EXPECT_TRUE(log_->lines().empty());
 }
 
-TEST_F(Adhan, ExtremeTimesNeverFireEarly) {
+TEST_F(Adhan, AnyNumberOfSchedulesKeepsOneTimerThread) {
   const std::size_t before = thread_count();
-  // The latest representable moment waits (centuries); the earliest one wraps around to a very
-  // long delay as well. Neither may fire now.
+  nlohmann::json full = nlohmann::json::array();
+  for (std::size_t i = 0; i < kMaxAdhanSlots; ++i) {
+    full.push_back(slot(3'600'000 + static_cast<std::int64_t>(i) * 1000, "Later"));
+  }
+  ASSERT_EQ(reschedule(full).outcome.ok, "null");
+  EXPECT_LE(thread_count(), before + 1);
+  // The page reschedules at every render: retired schedules must not pile up.
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(reschedule({slot(3'600'000, "Fajr"), slot(7'200'000, "Dhuhr")}).outcome.ok, "null");
+  }
+  EXPECT_LE(thread_count(), before + 1);
+  EXPECT_TRUE(log_->lines().empty());
+}
+
+TEST_F(Adhan, TooManySlotsAreRefusedAndTheScheduleStays) {
+  std::vector<nlohmann::json> lists;
+  for (std::size_t count : {kMaxAdhanSlots + 1, std::size_t{20'000}}) {
+    nlohmann::json many = nlohmann::json::array();
+    for (std::size_t i = 0; i < count; ++i) many.push_back(slot(3'600'000, "Many"));
+    lists.push_back(std::move(many));
+  }
+  ASSERT_EQ(reschedule({slot(1500, "Kept")}).outcome.ok, "null");
+  const auto generation_before = generation();
+  const std::size_t threads_before = thread_count();
+  for (const auto& many : lists) {
+    const auto result = reschedule(many);
+    EXPECT_FALSE(result.outcome.ok);
+    EXPECT_EQ(result.outcome.err,
+              "invalid args `slots` for command `reschedule_adhans`: invalid length " +
+                  std::to_string(many.size()) + ", expected at most 1000 adhan slots");
+  }
+  EXPECT_EQ(generation(), generation_before);
+  EXPECT_LE(thread_count(), threads_before);  // nothing started (the timer may have fired)
+  const auto lines = log_->wait_for(2, 5s);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], event_line("Kept"));
+}
+
+TEST_F(Adhan, ExtremeTimesNeverFireEarly) {
+  // The latest representable moment waits (centuries); the earliest one has long passed.
+  // Neither may fire now.
   ASSERT_EQ(reschedule({{{"at_ms", INT64_MAX}, {"label", "Far"}},
                         {{"at_ms", INT64_MIN}, {"label", "Wrapped"}}})
                 .outcome.ok,
             "null");
-  EXPECT_EQ(thread_count(), before + 2);
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(log_->lines().empty());
 }
@@ -289,6 +329,111 @@ TEST_F(Adhan, ReaderAcceptsTheWholeSignedRange) {
   ASSERT_TRUE(slot.has_value());
   EXPECT_EQ(slot->at_ms, -5);
   EXPECT_EQ(slot->label, "Isha");
+}
+
+// A wall clock that only the test moves. Its waits last a millisecond, so the timer notices a
+// move at once; it keeps the deadline of the last wait and counts the waits.
+class ManualClock : public WallClock {
+ public:
+  explicit ManualClock(std::int64_t start) : now_(start) {}
+  std::int64_t now_ms() override { return now_.load(); }
+  void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                  std::int64_t deadline_ms) override {
+    last_deadline_.store(deadline_ms);
+    waits_.fetch_add(1);
+    wake.wait_for(lock, 1ms);
+  }
+  void set(std::int64_t ms) { now_.store(ms); }
+  // Returns once the timer has read the clock since this call and gone back to waiting (it
+  // waits as long as something is pending).
+  void await_reading() {
+    const auto start = waits_.load();
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (waits_.load() < start + 2 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_GE(waits_.load(), start + 2) << "the timer did not read the clock";
+  }
+  std::int64_t last_deadline() const { return last_deadline_.load(); }
+
+ private:
+  std::atomic<std::int64_t> now_;
+  std::atomic<std::int64_t> last_deadline_{0};
+  std::atomic<std::uint64_t> waits_{0};
+};
+
+class AdhanOnWallClock : public ::testing::Test {
+ protected:
+  static constexpr std::int64_t kStart = 1'800'000'000'000;  // a moment in 2027
+  static constexpr std::int64_t kMinute = 60'000;
+
+  void SetUp() override {
+    app_.states->adhan_gen.timers.use_clock(clock_);
+    app_.shell.set_line_sink([log = log_](const std::string& line) { log->add(line); });
+  }
+  void TearDown() override { app_.shell.set_line_sink(nullptr); }
+  void schedule(std::initializer_list<std::pair<std::int64_t, const char*>> slots) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& [at, label] : slots) list.push_back({{"at_ms", at}, {"label", label}});
+    ASSERT_EQ(app_.call("reschedule_adhans", nlohmann::json{{"slots", list}}.dump()).outcome.ok,
+              "null");
+  }
+  // Nothing more arrives for a while (the timer reacts to a move within a millisecond or two).
+  std::vector<std::string> settled_lines() {
+    std::this_thread::sleep_for(150ms);
+    return log_->lines();
+  }
+
+  // Declared before the application, whose timer thread reads it until it is stopped.
+  ManualClock clock_{kStart};
+  std::shared_ptr<LineLog> log_ = std::make_shared<LineLog>();
+  test::TestApp app_;
+};
+
+TEST_F(AdhanOnWallClock, FiresWhenTheWallClockReachesItsTime) {
+  schedule({{kStart + 60 * kMinute, "Dhuhr"}});
+  clock_.await_reading();
+  // The timer reads the clock again within a minute, however far the adhan lies ahead.
+  EXPECT_EQ(clock_.last_deadline(), kStart + kMinute);
+  // The clock set back an hour (NTP), then forward to a millisecond short: still waiting.
+  clock_.set(kStart - 60 * kMinute);
+  clock_.await_reading();
+  clock_.set(kStart + 60 * kMinute - 1);
+  clock_.await_reading();
+  EXPECT_EQ(clock_.last_deadline(), kStart + 60 * kMinute);
+  EXPECT_TRUE(log_->lines().empty());
+  clock_.set(kStart + 60 * kMinute);
+  const auto lines = log_->wait_for(2, 3s);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], notification_line("Dhuhr"));
+  EXPECT_EQ(lines[1], event_line("Dhuhr"));
+  EXPECT_EQ(settled_lines().size(), 2u);  // once
+}
+
+TEST_F(AdhanOnWallClock, AfterASleepOnlyAlertsThatAreNotTooLateAreGiven) {
+  schedule({{kStart + 10 * kMinute, "Fajr"},
+            {kStart + 20 * kMinute, "Dhuhr"},
+            {kStart + 60 * kMinute, "Asr"},
+            {kStart + 90 * kMinute, "Maghrib"}});
+  // Woken 4 minutes after Dhuhr: Fajr (14 minutes late) is dropped, Dhuhr is given at once.
+  clock_.set(kStart + 24 * kMinute);
+  EXPECT_EQ(log_->wait_for(2, 3s),
+            (std::vector<std::string>{notification_line("Dhuhr"), event_line("Dhuhr")}));
+  // Woken a millisecond beyond the limit after Asr: dropped.
+  clock_.set(kStart + 60 * kMinute + kAdhanLateLimit.count() + 1);
+  clock_.await_reading();
+  clock_.set(kStart + 90 * kMinute);
+  log_->wait_for(4, 3s);
+  EXPECT_EQ(settled_lines(),
+            (std::vector<std::string>{notification_line("Dhuhr"), event_line("Dhuhr"),
+                                      notification_line("Maghrib"), event_line("Maghrib")}));
+}
+
+TEST_F(AdhanOnWallClock, ALateAlertAtTheLimitIsStillGiven) {
+  schedule({{kStart + kMinute, "Isha"}});
+  clock_.set(kStart + kMinute + kAdhanLateLimit.count());
+  EXPECT_EQ(log_->wait_for(2, 3s),
+            (std::vector<std::string>{notification_line("Isha"), event_line("Isha")}));
 }
 
 }  // namespace
