@@ -44,57 +44,45 @@ constexpr std::size_t kArabicLetterBytes = 2;
 constexpr std::string_view kArticle = "\u0627\u0644";
 constexpr std::string_view kHamza = "\u0621";
 
+// Decodes `text`, leaves out the marks that every form drops and hands each other code point to
+// `put`, which appends its form; a byte that is no UTF-8 becomes U+FFFD.
+template <typename Put>
+std::string map_unmarked_letters(std::string_view text, Put put) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const int c = decode_utf8(text, pos);
+    if (c < 0) {
+      append_utf8(out, kReplacement);
+      continue;
+    }
+    const auto code_point = static_cast<char32_t>(c);
+    if (is_dropped_mark(code_point)) continue;
+    put(out, code_point);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string normalize_arabic(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const int c = decode_utf8(text, pos);
-    if (c < 0) {
-      append_utf8(out, kReplacement);
-      continue;
-    }
-    const auto code_point = static_cast<char32_t>(c);
-    if (is_dropped_mark(code_point)) continue;
-    append_utf8(out, fold_letter(code_point));
-  }
-  return out;
+  return map_unmarked_letters(
+      text, [](std::string& out, char32_t c) { append_utf8(out, fold_letter(c)); });
 }
 
 std::string strip_arabic_marks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const int c = decode_utf8(text, pos);
-    if (c < 0) {
-      append_utf8(out, kReplacement);
-      continue;
-    }
-    const auto code_point = static_cast<char32_t>(c);
-    if (is_dropped_mark(code_point)) continue;
-    append_utf8(out, code_point == 0x0671 ? char32_t{0x0627} : code_point);
-  }
-  return out;
+  return map_unmarked_letters(text, [](std::string& out, char32_t c) {
+    append_utf8(out, c == 0x0671 ? char32_t{0x0627} : c);
+  });
 }
 
 std::string normalize_quran_arabic(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const int c = decode_utf8(text, pos);
-    if (c < 0) {
-      append_utf8(out, kReplacement);
-      continue;
-    }
-    const auto code_point = static_cast<char32_t>(c);
-    if (is_dropped_mark(code_point)) continue;
-    const char32_t folded = fold_quran_letter(code_point);
+  return map_unmarked_letters(text, [](std::string& out, char32_t c) {
+    const char32_t folded = fold_quran_letter(c);
     // Marks between the hamza and the alef are already gone, so the pair is adjacent here.
     if (folded == 0x0627 && out.ends_with(kHamza)) out.resize(out.size() - kHamza.size());
     append_utf8(out, folded);
-  }
-  return out;
+  });
 }
 
 std::optional<std::string_view> next_arabic_term(ArabicTermCursor& cursor) {
