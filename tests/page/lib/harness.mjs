@@ -202,7 +202,9 @@ export class Harness {
     });
     if (clock !== undefined) {
       const t0 = new Date(clock).getTime();
-      await page.clock.install({ time: t0 - 1000 });
+      // The installed clock runs in real time until it is paused: a second's margin was outrun by a
+      // loaded machine ("Cannot fast-forward to the past"); a minute is not.
+      await page.clock.install({ time: t0 - 60000 });
       await page.clock.pauseAt(t0);
     }
     if (Object.keys(storage).length || Object.keys(session).length) {
