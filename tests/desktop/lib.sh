@@ -201,14 +201,22 @@ window_click() {  # x y
 screenshot() {  # name (without .png)
   import -window root "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
-# The web view's copy of a local-storage key holds exactly VALUE (WebKit keeps the values as UTF-16
-# text in its own SQLite file).
+# The web view's local storage: WebKit keeps the values as UTF-16 text in its own SQLite file.
+store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
+utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+# The web view's copy of a local-storage key holds exactly VALUE.
 local_storage_has() {  # key value
-  local file="$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"
-  [ -f "$file" ] || return 1
-  local want
-  want=$(printf '%s' "$2" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F')
-  [ "$(sqlite3 -cmd ".timeout 5000" "$file" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$want" ]
+  [ -f "$(store_file)" ] || return 1
+  [ "$(sqlite3 -cmd ".timeout 5000" "$(store_file)" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$(utf16_hex "$2")" ]
+}
+# Ends the program started as $PROG and waits until its web processes, which write the page's
+# store, are gone too.
+stop_program() {
+  local helpers
+  helpers=$(pgrep -P "$PROG")
+  kill "$PROG" 2>/dev/null
+  wait "$PROG" 2>/dev/null
+  for pid in $helpers; do wait_for 30 gone "$pid"; done
 }
 
 # --- a stand-in StatusNotifierWatcher (and host) on the test session bus --------------------------

@@ -36,15 +36,6 @@ KEY_TEST=(831 328)
 QUESTION=(547 475)
 SAVED=(961 447)
 
-store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
-utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
-stop_program() {
-  local helpers
-  helpers=$(pgrep -P "$PROG")
-  kill "$PROG" 2>/dev/null
-  wait "$PROG" 2>/dev/null
-  for pid in $helpers; do wait_for 30 gone "$pid"; done
-}
 # A screen's content has changed from what the last picture of the window held.
 SHOT="$WORK/shot.png"
 snap() { import -window root "$SHOT" 2>/dev/null; }

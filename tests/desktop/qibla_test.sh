@@ -12,20 +12,6 @@ ARTIFACTS="$2"
 source "$(dirname "$0")/lib.sh"
 start_session_services
 
-store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
-utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
-stored() {  # key value: the page's local storage holds the value
-  [ -f "$(store_file)" ] || return 1
-  [ "$(sqlite3 -cmd ".timeout 5000" "$(store_file)" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$(utf16_hex "$2")" ]
-}
-# Ends the program and waits until its web processes, which write the page's store, are gone too.
-stop_program() {
-  local helpers
-  helpers=$(pgrep -P "$PROG")
-  kill "$PROG" 2>/dev/null
-  wait "$PROG" 2>/dev/null
-  for pid in $helpers; do wait_for 30 gone "$pid"; done
-}
 # The colour at (x, y) of a screenshot as "R G B".
 pixel() {  # file x y
   convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
@@ -50,7 +36,7 @@ mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
                INSERT INTO kv VALUES('lumara_bismillah','0')"
 expect "the program starts" start_lumara qibla
-expect "the page restores its settings into its local storage" wait_for 120 stored lumara_bismillah 0
+expect "the page restores its settings into its local storage" wait_for 120 local_storage_has lumara_bismillah 0
 stop_program
 
 # --- 2. a confirmed location, London, as the page stores it -----------------------------------------
@@ -59,7 +45,7 @@ CITY_JSON='{"name":"London","lat":51.5074,"lon":-0.1278,"tz":"Europe/London","ma
 sqlite3 -cmd ".timeout 5000" "$(store_file)" \
   "DELETE FROM ItemTable WHERE key='lumara_bismillah';
    INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$CITY_JSON")')"
-expect "the location is in the page's store" stored lumara_city "$CITY_JSON"
+expect "the location is in the page's store" local_storage_has lumara_city "$CITY_JSON"
 
 # --- 3. the Qibla screen in the window -----------------------------------------------------------
 SHOT="$WORK/shot.png"
@@ -94,8 +80,8 @@ echo "# second start"
 # is no network here), the day's times are the ones computed on this computer.
 export TZ=Europe/London
 expect "the program starts again" start_lumara qibla
-expect "the page has started (its setting restored again)" wait_for 120 stored lumara_bismillah 0
-expect "the location is still the seeded one" stored lumara_city "$CITY_JSON"
+expect "the page has started (its setting restored again)" wait_for 120 local_storage_has lumara_bismillah 0
+expect "the location is still the seeded one" local_storage_has lumara_city "$CITY_JSON"
 expect "the window shows the page" wait_for 120 painted
 screenshot qibla-today
 # The timetable drawn from the computer's own times, with its label (the service fails at once).
