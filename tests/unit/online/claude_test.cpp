@@ -329,10 +329,8 @@ TEST(Claude, DrippingAndEndlessRepliesEndInBoundedTimeAndMemory) {
     std::string error;
     bool short_deadline;  // only the size limit may end an endless reply, however slow the machine
   };
-  CannedReply drip(200, "application/json", std::string(100000, ' '));
-  drip.drip_every = std::chrono::milliseconds(5);
-  CannedReply endless(200, "application/json", "");
-  endless.endless = true;
+  const CannedReply drip = CannedReply::dripping(100000);
+  const CannedReply endless = CannedReply::without_end();
   const Case cases[] = {
       {"drip", drip, "The AI service did not answer in time (no complete reply within 2 seconds)",
        true},

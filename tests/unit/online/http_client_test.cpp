@@ -277,8 +277,7 @@ TEST(HttpClient, RepliesLargerThanTheLimitAreRefused) {
     CannedReply reply;
     bool taken;
   };
-  CannedReply endless(200, "application/octet-stream", "");
-  endless.endless = true;
+  const CannedReply endless = CannedReply::without_end("application/octet-stream");
   const Case cases[] = {
       {"exactly the limit", CannedReply(200, "text/plain", std::string(kLimit, 'a')), true},
       {"declared one byte more", CannedReply(200, "text/plain", std::string(kLimit + 1, 'a')),

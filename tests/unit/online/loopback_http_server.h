@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,6 +44,19 @@ struct CannedReply {
   static CannedReply dropped(Drop how) {
     CannedReply reply;
     reply.drop = how;
+    return reply;
+  }
+  // A body of `bytes` blanks sent a byte every 5 ms (200 B/s: above the stall rate, far below a
+  // real reply's pace).
+  static CannedReply dripping(std::size_t bytes, std::string type = "application/json") {
+    CannedReply reply(200, std::move(type), std::string(bytes, ' '));
+    reply.drip_every = std::chrono::milliseconds(5);
+    return reply;
+  }
+  // A reply that declares no length and never ends.
+  static CannedReply without_end(std::string type = "application/json") {
+    CannedReply reply(200, std::move(type), "");
+    reply.endless = true;
     return reply;
   }
   CannedReply with_header(std::string name, std::string value) && {
