@@ -22,12 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/context.h"
-#include "app/setup_states.h"
+#include "bench_host.h"
 #include "dispatch/dispatcher.h"
-#include "net/task_pool.h"
-#include "shell/headless_shell.h"
 #include "text/arabic_text.h"
 #include "text/quran_terms.h"
 #include "text/utf8.h"
@@ -42,17 +38,6 @@ class LastAnswer : public Responder {
   void reject(std::string error_text) override { error = std::move(error_text); }
   std::string answer;
   std::string error;
-};
-
-struct Host {
-  explicit Host(const StatePaths& paths)
-      : states(open_shared_states(paths)), context(build_context({})) {}
-  App app() { return App{&shell, states.get(), &tasks, &context}; }
-
-  HeadlessShell shell;
-  std::unique_ptr<SharedStates> states;
-  TaskPool tasks{1};
-  AppContext context;
 };
 
 // The words of a text as the host splits a query: runs of word characters, 2 or more long.
@@ -137,7 +122,7 @@ struct Tally {
   std::vector<double> millis;
 };
 
-void search_all(Host& host, const std::vector<std::string>& queries,
+void search_all(BenchHost& host, const std::vector<std::string>& queries,
                 const std::vector<std::string>& held_as,
                 const std::map<std::string, std::set<int>>& holders, Tally& tally) {
   auto responder = std::make_shared<LastAnswer>();
@@ -224,7 +209,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words;
   for (const auto& entry : holders) words.push_back(entry.first);
 
-  Host host(StatePaths{resources / "lumara-quran.db", resources / "lumara-hadith.db", {}});
+  BenchHost host(StatePaths{resources / "lumara-quran.db", resources / "lumara-hadith.db", {}});
 
   Tally as_written;
   search_all(host, words, words, holders, as_written);

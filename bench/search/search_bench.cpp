@@ -13,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/context.h"
-#include "app/setup_states.h"
+#include "bench_host.h"
 #include "dispatch/dispatcher.h"
-#include "net/task_pool.h"
-#include "shell/headless_shell.h"
 
 namespace {
 
@@ -30,17 +26,6 @@ class CountingResponder : public Responder {
   void reject(std::string error_text) override { errors.push_back(std::move(error_text)); }
   std::size_t bytes = 0;
   std::vector<std::string> errors;
-};
-
-struct Host {
-  explicit Host(const StatePaths& paths)
-      : states(open_shared_states(paths)), context(build_context({})) {}
-  App app() { return App{&shell, states.get(), &tasks, &context}; }
-
-  HeadlessShell shell;
-  std::unique_ptr<SharedStates> states;
-  TaskPool tasks{1};
-  AppContext context;
 };
 
 // Topic words in the three editions and in Arabic, as the reader search and References send.
@@ -86,7 +71,7 @@ const std::vector<std::string> kHadithCommon = {
 
 void run_searches(benchmark::State& state, const StatePaths& paths, const char* command,
                   const std::vector<std::string>& queries, int limit) {
-  Host host(paths);
+  BenchHost host(paths);
   auto responder = std::make_shared<CountingResponder>();
   std::vector<double> micros;
   std::size_t i = 0;
