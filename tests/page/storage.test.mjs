@@ -71,9 +71,11 @@ describe('storage keys and mirroring', () => {
         __calls.length = 0;
         const ret = setThemeMode(true);
         await new Promise((res) => setTimeout(res, 100));
-        return { ret, calls: __calls.length, theme: localStorage.getItem('lumara_theme'), cls: document.documentElement.className };
+        // Only the store's calls count: the page's own start-up calls may still arrive on a loaded machine.
+        const sets = __calls.filter((c) => c.cmd === 'kv_set').map((c) => c.args);
+        return { ret, sets, theme: localStorage.getItem('lumara_theme'), cls: document.documentElement.className };
       });
-      assert.deepEqual(r, { ret: undefined, calls: 1, theme: 'light', cls: 'light' });
+      assert.deepEqual(r, { ret: undefined, sets: [{ key: 'lumara_theme', value: 'light' }], theme: 'light', cls: 'light' });
       assert.deepEqual(errors, []);
     } finally { await close(); }
   });
