@@ -98,22 +98,57 @@ exit_code_of() {
 }
 window_found() { [ -n "$(main_window "$1")" ]; }
 
-# The tray icon's window, embedded in the tray host, and a click on its middle. With no window
-# manager to keep the panel on top, the tray host is raised first.
-tray_click() {  # button
-  local icon panel
-  for panel in $(xdotool search --class '^trayer$' 2>/dev/null); do
-    xdotool windowraise "$panel" 2>/dev/null
+# The window of the screen's top level that holds window $1 (for the icon, the tray host's panel).
+toplevel_of() {  # window
+  local w=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/{print $4}')
+  while parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}'); do
+    [ -n "$parent" ] || return 1
+    [ $((parent)) -eq $((root)) ] && { echo $((w)); return 0; }
+    w=$parent
   done
+  return 1
+}
+
+# Whether a notification bubble on screen lies over the icon's rectangle x y w h above the tray
+# host's panel: it would take a click meant for the icon. (On a 1280-wide screen a bubble of the
+# daemon covers the tray host at the top right, and a new one maps above the panel.)
+icon_covered() {  # icon x y w h
+  local shown panel id size pos bx by bw bh
+  shown=" $(xdotool search --onlyvisible --name '^Notification$' 2>/dev/null | tr '\n' ' ') "
+  panel=$(toplevel_of "$1") || return 1
+  shift
+  # The screen's windows from the top down: whichever of the panel and a bubble over the icon
+  # comes first decides.
+  while read -r id size pos; do
+    [ $((id)) -eq "$panel" ] && return 1
+    [[ $shown == *" $((id)) "* ]] || continue
+    bw=${size%%x*} bh=${size#*x} bh=${bh%%[+-]*}
+    read -r bx by < <(sed -E 's/^\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/' <<<"$pos")
+    ((bx < $1 + $3 && $1 < bx + bw && by < $2 + $4 && $2 < by + bh)) && return 0
+  done < <(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1, $(NF-1), $NF}')
+  return 1
+}
+
+# The tray icon's window, embedded in the tray host, and a click on its middle: with the tray host
+# raised above the other windows (no window manager keeps the panel on top), no notification bubble
+# over the icon, and where the icon is when the pointer reaches it (the tray host moves its icons
+# when another one joins).
+tray_click() {  # button
+  local panel icon x y w h
   icon=$(xdotool search --classname '^main-tray$' 2>/dev/null | head -1)
   [ -n "$icon" ] || return 1
-  local info x y w h
-  info=$(xwininfo -id "$icon")
-  x=$(awk '/Absolute upper-left X/{print $4}' <<<"$info")
-  y=$(awk '/Absolute upper-left Y/{print $4}' <<<"$info")
-  w=$(awk '/Width:/{print $2}' <<<"$info")
-  h=$(awk '/Height:/{print $2}' <<<"$info")
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click "$1"
+  for _ in 1 2 3 4 5; do
+    for panel in $(xdotool search --class '^trayer$' 2>/dev/null); do
+      xdotool windowraise "$panel" 2>/dev/null
+    done
+    read -r x y w h < <(geometry_of "$icon")
+    [ -n "$h" ] || return 1
+    xdotool mousemove $((x + w / 2)) $((y + h / 2))
+    [ "$(geometry_of "$icon")" == "$x $y $w $h" ] && ! icon_covered "$icon" "$x" "$y" "$w" "$h" && break
+    sleep 0.5
+  done
+  xdotool click "$1"
 }
 tray_embedded() {
   local icon
@@ -137,8 +172,11 @@ menu_choose() {  # program, position of the item from 1 (of the tray menu's 3 it
   # before it maps (GTK takes it first), so keys sent once it shows reach it in order, whatever the
   # load, while a click landing at the moment it appears can be ignored. The pointer first leaves
   # the menu's side of the screen so that no item is selected under it.
-  tray_click 3 || return 1
-  wait_for 20 menu_open "$1" || return 1
+  tray_click 3 || { echo "# no tray icon to click"; return 1; }
+  if ! wait_for 20 menu_open "$1"; then
+    echo "# the tray menu did not open; the pointer: $(xdotool getmouselocation)"
+    return 1
+  fi
   xdotool mousemove 0 1079
   local i
   for ((i = 0; i < $2; i++)); do xdotool key Down; done

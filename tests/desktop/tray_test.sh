@@ -23,9 +23,6 @@ start_testpage() {  # profile
   W=$(main_window "$TESTPAGE")
   wait_for 30 mapped "$W"
 }
-# A notification bubble of the daemon (the test page's, its adhan's): on this screen it lies over
-# the tray host at the top right and would take a click meant for the icon.
-notification_shown() { [ -n "$(xdotool search --onlyvisible --name '^Notification$' 2>/dev/null)" ]; }
 hide_window() {
   "$CLOSE_REQUEST" "$W"
   wait_for 20 unmapped "$W"
@@ -90,7 +87,6 @@ expect "Activate shows the window" wait_for 20 mapped "$W"
 stop_watcher
 expect "the watcher gone, the XEmbed icon is back" wait_for 30 tray_embedded
 hide_window
-wait_for 30 not notification_shown
 tray_click 1
 expect "a left click on the XEmbed icon shows the window" wait_for 20 mapped "$W"
 start_watcher "$WORK/items-3.log" || fail "the stand-in watcher owns its name"
