@@ -209,19 +209,20 @@ finish() {
 }
 
 # --- the shipped program with the real page, for the checks of one screen ------------------------
-# Starts LUMARA in a fresh profile named $1 (its searches.db seeded first by the caller, if at all),
-# waits until its window is mapped, and sets PROG (the process) and W (the window).
-start_lumara() {  # profile [args...]
-  local profile="$1"
-  shift
+# Starts the program $1 in a fresh profile named $2 (its searches.db seeded first by the caller, if
+# at all), waits until its window is mapped, and sets PROG (the process) and W (the window).
+start_program() {  # program profile [args...]
+  local program="$1" profile="$2"
+  shift 2
   use_home "$profile"
-  "$LUMARA" "$@" > "$WORK/run-$profile.log" 2>&1 &
+  "$program" "$@" > "$WORK/run-$profile.log" 2>&1 &
   PROG=$!
   STARTED+=($PROG)
-  wait_for 120 window_found "$LUMARA" || return 1
-  W=$(main_window "$LUMARA")
+  wait_for 120 window_found "$program" || return 1
+  W=$(main_window "$program")
   wait_for 30 mapped "$W"
 }
+start_lumara() { start_program "$LUMARA" "$@"; }  # profile [args...]
 # The page has drawn itself once the rail's dark fill shows where the blank window was light.
 page_drawn() {
   local wx wy rgb

@@ -14,15 +14,6 @@ ARTIFACTS="$3"
 source "$(dirname "$0")/lib.sh"
 start_session_services  # an XEmbed tray host (trayer) runs too: the item must not show twice
 
-start_testpage() {  # profile
-  use_home "$1"
-  "$TESTPAGE" > "$WORK/run-$1.log" 2>&1 &
-  PROG=$!
-  STARTED+=($PROG)
-  wait_for 120 window_found "$TESTPAGE" || return 1
-  W=$(main_window "$TESTPAGE")
-  wait_for 30 mapped "$W"
-}
 hide_window() {
   "$CLOSE_REQUEST" "$W"
   wait_for 20 unmapped "$W"
@@ -31,7 +22,7 @@ hide_window() {
 # --- 1. a watcher on the bus before the program starts -----------------------------------------
 echo "# watcher first"
 start_watcher "$WORK/items-1.log" || fail "the stand-in watcher owns its name"
-expect "the window maps" start_testpage first
+expect "the window maps" start_program "$TESTPAGE" first
 expect "the item registers with the watcher" wait_for 30 test "$(registrations "$WORK/items-1.log")" -ge 1
 expect "the item's properties are readable and name its menu" read_item "$WORK/items-1.log"
 case "$ITEM_SERVICE" in
@@ -74,7 +65,7 @@ stop_watcher
 
 # --- 2. a watcher that appears after start-up (a panel started or restarted later) -------------
 echo "# watcher later"
-expect "the window maps" start_testpage later
+expect "the window maps" start_program "$TESTPAGE" later
 expect "with no watcher the XEmbed icon is in the tray host" wait_for 30 tray_embedded
 start_watcher "$WORK/items-2.log" || fail "the stand-in watcher owns its name"
 expect "the item registers with a watcher that appears later" \
