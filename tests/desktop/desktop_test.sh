@@ -94,11 +94,11 @@ echo "# the second launch took $((($(date +%s%N) - start_ns) / 1000000)) ms"
 expect "a second launch, even with --hidden, shows the first one's window" wait_for 20 mapped "$W"
 expect "the second launch opened no window of its own" test "$(program_windows "$TESTPAGE" | wc -l)" -eq 1
 
-tray_click 3
-wait_for 20 menu_open "$TESTPAGE"
+menu_press "$TESTPAGE"
 import -window root "$ARTIFACTS/desktop-tray-menu.png" && echo "# screenshot: $ARTIFACTS/desktop-tray-menu.png"
 xdotool key Escape
 wait_for 20 not menu_open "$TESTPAGE"
+menu_release
 menu_choose "$TESTPAGE" 3  # "Quit Lumara"
 expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$P1"
 expect_eq "quit ends with 0" "$(exit_code_of "$P1")" "0"

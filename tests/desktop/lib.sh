@@ -61,14 +61,25 @@ wait_for() {
   return 1
 }
 
+# xdotool's window search, one id a line. A window that vanishes while xdotool reads it (a bubble,
+# a tooltip or a menu closing) ends the search with an X error and no ids; it then looks again.
+xsearch() {  # xdotool search arguments...
+  local out
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    out=$(xdotool search "$@" 2>&1)
+    [[ $out == *"X Error of failed request"* ]] || break
+  done
+  grep -E '^[0-9]+$' <<<"$out"
+  return 0
+}
 kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
 page_done() { [ "$(kv t_done)" == "yes" ]; }
 # The program's windows titled exactly "Lumara" (xdotool matches names without regard to case, and
 # the tray icon's window carries the title too).
 program_windows() {
   local w
-  for w in $(comm -12 <(xdotool search --name '^Lumara$' 2>/dev/null | sort) \
-    <(xdotool search --classname "^$(basename "$1")\$" 2>/dev/null | sort)); do
+  for w in $(comm -12 <(xsearch --name '^Lumara$' | sort) \
+    <(xsearch --classname "^$(basename "$1")\$" | sort)); do
     [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Lumara" ] && echo "$w"
   done
 }
@@ -115,7 +126,7 @@ toplevel_of() {  # window
 # daemon covers the tray host at the top right, and a new one maps above the panel.)
 icon_covered() {  # icon x y w h
   local shown panel id size pos bx by bw bh
-  shown=" $(xdotool search --onlyvisible --name '^Notification$' 2>/dev/null | tr '\n' ' ') "
+  shown=" $(xsearch --onlyvisible --name '^Notification$' | tr '\n' ' ') "
   panel=$(toplevel_of "$1") || return 1
   shift
   # The screen's windows from the top down: whichever of the panel and a bubble over the icon
@@ -130,34 +141,38 @@ icon_covered() {  # icon x y w h
   return 1
 }
 
-# The tray icon's window, embedded in the tray host, and a click on its middle: with the tray host
+# The pointer on the middle of the tray icon's window, embedded in the tray host: with the tray host
 # raised above the other windows (no window manager keeps the panel on top), no notification bubble
 # over the icon, and where the icon is when the pointer reaches it (the tray host moves its icons
 # when another one joins).
-tray_click() {  # button
+tray_point() {
   local panel icon x y w h
-  icon=$(xdotool search --classname '^main-tray$' 2>/dev/null | head -1)
+  icon=$(xsearch --classname '^main-tray$' | head -1)
   [ -n "$icon" ] || return 1
   for _ in 1 2 3 4 5; do
-    for panel in $(xdotool search --class '^trayer$' 2>/dev/null); do
+    for panel in $(xsearch --class '^trayer$'); do
       xdotool windowraise "$panel" 2>/dev/null
     done
     read -r x y w h < <(geometry_of "$icon")
     [ -n "$h" ] || return 1
     xdotool mousemove $((x + w / 2)) $((y + h / 2))
-    [ "$(geometry_of "$icon")" == "$x $y $w $h" ] && ! icon_covered "$icon" "$x" "$y" "$w" "$h" && break
+    [ "$(geometry_of "$icon")" == "$x $y $w $h" ] && ! icon_covered "$icon" "$x" "$y" "$w" "$h" && return 0
     sleep 0.5
   done
+  return 0
+}
+tray_click() {  # button
+  tray_point || return 1
   xdotool click "$1"
 }
 tray_embedded() {
   local icon
-  icon=$(xdotool search --classname '^main-tray$' 2>/dev/null | head -1)
+  icon=$(xsearch --classname '^main-tray$' | head -1)
   [ -n "$icon" ] && mapped "$icon"
 }
 popup_menu() {  # the program's popup menu on screen, if any
   local w
-  for w in $(xdotool search --onlyvisible --classname "^$(basename "$1")\$" 2>/dev/null); do
+  for w in $(xsearch --onlyvisible --classname "^$(basename "$1")\$"); do
     if xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q POPUP_MENU; then
       echo "$w"
       return 0
@@ -167,21 +182,31 @@ popup_menu() {  # the program's popup menu on screen, if any
 }
 menu_open() { popup_menu "$1" >/dev/null; }
 geometry_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
+# Opens the tray menu with the right button and keeps the button down while the menu is open; let
+# it go with menu_release once the menu is gone. GTK closes a menu opened by a press when the button
+# comes up away from the menu more than half a second after the press, and a loaded X server can
+# stamp a plain click's release that late.
+menu_press() {  # program
+  tray_point || { echo "# no tray icon to click"; return 1; }
+  xdotool mousedown 3
+  wait_for 20 menu_open "$1" && return 0
+  echo "# the tray menu did not open; the pointer: $(xdotool getmouselocation)"
+  xdotool mouseup 3
+  return 1
+}
+# The button comes up over the icon, where a right button's release does nothing.
+menu_release() { xdotool mouseup 3; }
 menu_choose() {  # program, position of the item from 1 (of the tray menu's 3 items)
   # Chosen with the keyboard, not a click on the item: the open menu holds the keyboard grab from
   # before it maps (GTK takes it first), so keys sent once it shows reach it in order, whatever the
-  # load, while a click landing at the moment it appears can be ignored. The pointer first leaves
-  # the menu's side of the screen so that no item is selected under it.
-  tray_click 3 || { echo "# no tray icon to click"; return 1; }
-  if ! wait_for 20 menu_open "$1"; then
-    echo "# the tray menu did not open; the pointer: $(xdotool getmouselocation)"
-    return 1
-  fi
-  xdotool mousemove 0 1079
-  local i
+  # load. The pointer stays on the icon, beside the menu, so that no item is selected under it.
+  menu_press "$1" || return 1
+  local i closed=0
   for ((i = 0; i < $2; i++)); do xdotool key Down; done
   xdotool key Return
-  wait_for 20 not menu_open "$1"
+  wait_for 20 not menu_open "$1" || closed=1
+  menu_release
+  return "$closed"
 }
 
 # A tray host, a notification daemon watched with dbus-monitor (its calls land in $WORK/notify.log).

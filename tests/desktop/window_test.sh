@@ -61,7 +61,7 @@ crop panel-shown $((WX + 1030)) $((WY + 22)) 310 856
 # of its rows, below the chosen first one, against the theme's field colour), kept as a screenshot.
 combo_window() {
   local w
-  for w in $(xdotool search --onlyvisible --classname "^$(basename "$LUMARA")\$" 2>/dev/null); do
+  for w in $(xsearch --onlyvisible --classname "^$(basename "$LUMARA")\$"); do
     xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q COMBO && echo "$w" && return 0
   done
   return 1
