@@ -120,8 +120,8 @@ sound_throughout() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 
 # in the windows where it carries at least a quarter of the level: a window where another sound
 # starts or stops sharply spreads a little of it over every tone (the recording's first window
 # shows about 2 % at 880 Hz), and the beep carries about two thirds of its windows.
-# And whether a tone carries (four fifths of the level) every window with sound between two moments.
 tone_peak_between() { awk -v from="$1" -v to="$2" -v c="$3" '$1 > from && $1 <= to && $c * 4 >= $2 && $c > top { top = $c } END { printf "%d", top }' "$TRACE"; }
+# Whether a tone carries (four fifths of the level) every window with sound between two moments.
 tone_carries() { awk -v from="$1" -v to="$2" -v c="$3" -v loud=$LOUD '$1 > from && $1 <= to && $2 > loud { n++; if ($c < 0.8 * $2) bad = 1 } END { exit bad || n == 0 }' "$TRACE"; }
 between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
 
