@@ -16,6 +16,7 @@ constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.295776f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kQuarterPi = 0.7853982f;
+constexpr float kPi = 3.1415927f;
 constexpr float kSunsetZenith = 90.83333f;  // refraction and the sun's radius
 
 float sin_deg(float degrees) {
@@ -105,11 +106,18 @@ float asr_hours(const SolarDay& sun, Madhab madhab) {
   const float noon_altitude = asin_via_atan(
       std::fma(sun.sin_latitude, sun.sin_declination, sun.cos_latitude * sun.cos_declination));
   const float shadow = static_cast<float>(static_cast<uint8_t>(madhab));
-  // Zenith distance of the sun at asr, radians.
-  const float zenith = std::atan(1.0f / std::tan(noon_altitude) + shadow);
+  // Zenith distance of the sun at asr, radians. When the sun's centre stays below the horizon at
+  // noon (a day that still has a sunrise, thanks to refraction) the sum is negative and atan gives
+  // the zenith distance less half a turn: the sun is then lower than the horizon at asr too.
+  float zenith = std::atan(1.0f / std::tan(noon_altitude) + shadow);
+  if (zenith < 0.0f) zenith += kPi;
   // The negative of that zenith distance in degrees; the hour angle needs only its cosine.
   const float angle = 90.0f - std::fma(2.0f, kQuarterPi, zenith) * kRadToDeg;
-  return sun.noon + hour_angle_hours(sun, angle);
+  // Whenever the sun rises, asr's shadow is met before sunset. With the sun a hair from the
+  // horizon at noon it is met moments after noon, closer than single precision can place, and
+  // the hour angle may come out as no number: it is then noon's.
+  const float after_noon = hour_angle_hours(sun, angle);
+  return std::isnan(after_noon) ? sun.noon : sun.noon + after_noon;
 }
 
 float maghrib_hours(const SolarDay& sun) {
@@ -148,7 +156,9 @@ float isha_by_night_portion(float sunset, float night, float isha_angle) {
 
 std::expected<TimeOfDay, PrayerError> hours_to_time(float hours, CalendarDate date) {
   const float whole = std::floor(hours);
-  const float hour = std::fmod(whole, 24.0f);  // keeps the sign of `whole`
+  // 24 h and more wrap to the early hours, a time before the date's midnight to the late evening.
+  float hour = std::fmod(whole, 24.0f);
+  if (hour < 0.0f) hour += 24.0f;
   const float fraction = hours - whole;
   const float minute = std::floor(fraction * 60.0f);
   const float second = std::floor((fraction * 60.0f - minute) * 60.0f);
@@ -191,13 +201,17 @@ std::expected<PrayerDay, PrayerError> calculate_schedule(const PrayerSchedule& s
   if (std::isnan(dhuhr) || std::isnan(asr) || std::isnan(maghrib) || std::isnan(sunrise)) {
     return std::unexpected(PrayerError::no_sunrise_or_sunset());
   }
-  // Far from the equator in summer the sun may not sink as far as the fajr or isha angle; then
-  // that prayer takes the angle's sixtieth parts of the night, before sunrise or after sunset.
-  // Only the unreached time changes; a reached angle keeps its computed time.
-  if (std::isnan(fajr) || std::isnan(isha)) {
-    const float night = night_hours(sunrise, maghrib);
-    if (std::isnan(fajr)) fajr = fajr_by_night_portion(sunrise, night, s.config.fajr_angle);
-    if (std::isnan(isha)) isha = isha_by_night_portion(maghrib, night, s.config.isha_angle);
+  // Far from the equator the summer night is short: fajr is never earlier than the fajr angle's
+  // sixtieth parts of the night before sunrise, and isha by angle never later than its share after
+  // sunset; an angle the sun does not reach takes that share outright. Applied as a limit every
+  // day, the times move smoothly into and out of the days the angle is not reached. An isha
+  // interval counts from sunset and is left alone.
+  const float night = night_hours(sunrise, maghrib);
+  const float earliest_fajr = fajr_by_night_portion(sunrise, night, s.config.fajr_angle);
+  if (std::isnan(fajr) || fajr < earliest_fajr) fajr = earliest_fajr;
+  if (s.config.isha_interval <= 0.0f) {
+    const float latest_isha = isha_by_night_portion(maghrib, night, s.config.isha_angle);
+    if (std::isnan(isha) || isha > latest_isha) isha = latest_isha;
   }
   // In this order; the first time that fails to convert ends the computation.
   const std::pair<float, TimeOfDay PrayerDay::*> steps[] = {

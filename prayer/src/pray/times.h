@@ -41,9 +41,9 @@ std::expected<PrayerSchedule, PrayerError> new_prayer_schedule(
     float latitude, float longitude, const LocalClock& clock = system_local_clock());
 
 // The day's six times on the machine's clock (the offset in force at local noon of the date),
-// computed in single precision. A fajr or isha angle the sun does not reach that day is replaced
-// by the angle-based portion of the night; a day without sunrise or sunset is refused
-// (NoSunriseOrSunset).
+// computed in single precision. Fajr and isha by angle are held within the angle-based portion of
+// the night (an angle the sun does not reach takes that portion); a day without sunrise or sunset
+// is refused (NoSunriseOrSunset).
 std::expected<PrayerDay, PrayerError> calculate_schedule(
     const PrayerSchedule& schedule, const LocalClock& clock = system_local_clock());
 
@@ -80,11 +80,12 @@ float fajr_hours(const SolarDay& sun, float fajr_angle);
 float sunrise_hours(const SolarDay& sun);
 // Hours from sunset to the next sunrise, the next sunrise taken as this day's, a day later.
 float night_hours(float sunrise, float sunset);
-// Where the angle is never reached: angle/60 of the night before sunrise, or after sunset.
+// The angle's sixtieth parts of the night before sunrise, or after sunset: the earliest fajr and
+// the latest isha by angle.
 float fajr_by_night_portion(float sunrise, float night, float fajr_angle);
 float isha_by_night_portion(float sunset, float night, float isha_angle);
 // A value in hours as a time of day on `date`: truncated to whole seconds, 24 h and more wrap
-// to the early hours, NaN and values below 0 read as 0 component by component.
+// to the early hours and values below 0 to the late evening; NaN reads as 0.
 std::expected<TimeOfDay, PrayerError> hours_to_time(float hours, CalendarDate date);
 
 }  // namespace lumara::prayer

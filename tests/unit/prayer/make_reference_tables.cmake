@@ -1,6 +1,6 @@
 # Runs the two reference generators; fails loudly when node or the npm packages are missing.
 file(MAKE_DIRECTORY ${OUT})
-foreach(script adhan_reference float32_reference)
+foreach(script adhan_reference float32_reference high_latitude_reference)
   execute_process(
     COMMAND ${NODE} ${SCRIPTS}/${script}.mjs ${OUT}/${script}.json
     RESULT_VARIABLE result)

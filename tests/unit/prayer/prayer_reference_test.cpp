@@ -7,9 +7,13 @@
 //    short formulas take the sun's position at 0 h UT of the date, so their times move away from
 //    a full implementation by up to about two minutes at these latitudes; the bounds below are
 //    what the formulas allow, and still catch a wrong angle, interval, madhab or offset.
+//  - high_latitude_reference.json: the packages `adhan` (twilight-angle rule) and `praytime`
+//    (angle-based rule) for every day of the summer at places between 45 and 61 degrees, north and
+//    south, and on days beyond the polar circle whose sun barely rises.
 //  - the Hijri dates of the JavaScript calendar "islamic-civil" over 130 years.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -77,6 +81,11 @@ std::string describe(const json& c, const char* prayer) {
          c.at("method").get<std::string>() + " " + c.at("madhab").get<std::string>() + " " + prayer;
 }
 
+std::string describe_high(const json& c, const char* prayer) {
+  return c.at("place").get<std::string>() + " " + c.at("date").get<std::string>() + " " +
+         c.at("method").get<std::string>() + " " + prayer;
+}
+
 TEST(PrayerReference, SinglePrecisionArithmeticToTheSecond) {
   const json reference = load("float32_reference.json");
   // The platform's sinf/cosf may differ from the correctly rounded value by one unit in the last
@@ -130,6 +139,107 @@ TEST(PrayerReference, AgreesWithTheAdhanPackage) {
   EXPECT_GT(by_rule, 0u);
   // Most times agree within 20 s; a fault in a shared term would drag all of them away.
   EXPECT_GT(within_20s * 10, compared * 7) << within_20s << " of " << compared;
+}
+
+// Seconds between a host time and a reference's seconds from local midnight, on a 24-hour dial.
+int dial_apart(TimeOfDay actual, int64_t reference) {
+  const int64_t diff = ((seconds_of_day(actual) - reference) % 86400 + 86400) % 86400;
+  return static_cast<int>(std::min<int64_t>(diff, 86400 - diff));
+}
+
+PrayerDay compute_high_latitude(const json& c) {
+  return testing::compute(c.at("lat").get<float>(), c.at("lon").get<float>(),
+                          parse_date(c.at("date")), c.at("offset_minutes").get<int>(),
+                          kMethods.at(c.at("method")));
+}
+
+// Whether the night-portion limit, not the angle, gives a day's fajr or isha.
+bool limit_decides(const json& c, const char* prayer) {
+  const CalendarDate date = parse_date(c.at("date"));
+  const PrayerSchedule schedule{c.at("lat").get<float>(), c.at("lon").get<float>(), date,
+                                config_for_method(kMethods.at(c.at("method")), Madhab::Standard)};
+  const auto sun =
+      solar_day(schedule, fixed_local_clock(date, testing::offset_minutes(c.at("offset_minutes"))));
+  const float sunrise = sunrise_hours(*sun);
+  const float sunset = maghrib_hours(*sun);
+  const float night = night_hours(sunrise, sunset);
+  if (std::string(prayer) == "fajr") {
+    const float angle = fajr_hours(*sun, schedule.config.fajr_angle);
+    return !(angle >= fajr_by_night_portion(sunrise, night, schedule.config.fajr_angle));
+  }
+  const float angle = isha_hours(*sun, schedule);
+  return !(angle <= isha_by_night_portion(sunset, night, schedule.config.isha_angle));
+}
+
+// Through the summer the night-portion limit decides fajr and isha for weeks, and where it stops
+// deciding the angle takes over without a jump. Both packages apply the limit every day as the
+// online timings service does, so a place offline gets the times it gets online. Where the limit
+// decides, the host stays within two minutes of both; an angle near the latitude where it stops
+// being reached magnifies every small difference in the sun's position, as it does further south
+// (see the bounds above).
+TEST(PrayerReference, HighLatitudeSummersFollowTheNightPortionLimit) {
+  const json reference = load("high_latitude_reference.json");
+  const std::map<std::string, int> bound{{"fajr", 190}, {"sunrise", 90}, {"dhuhr", 30},
+                                         {"asr", 150},  {"maghrib", 90}, {"isha", 150}};
+  std::size_t compared = 0;
+  std::size_t by_limit = 0;
+  std::size_t within_60s = 0;
+  std::size_t packages_part = 0;
+  for (const json& c : reference.at("cases")) {
+    if (c.at("kind") != "summer") continue;
+    const PrayerDay day = compute_high_latitude(c);
+    for (const Named& p : kPrayers) {
+      // Of Umm al-Qura only the fajr angle is compared; its isha is an interval after sunset.
+      if (c.at("method") == "UmmAlQura" && std::string(p.key) == "isha") continue;
+      const std::string prayer = p.key;
+      const bool limited = (prayer == "fajr" || prayer == "isha") && limit_decides(c, p.key);
+      const int allowed = limited ? 120 : bound.at(prayer);
+      const json& by_praytime = c.at("praytime").at(p.key);
+      const json& by_adhan = c.at("adhan").at(p.key);
+      ASSERT_TRUE(by_praytime.is_number() && by_adhan.is_number()) << describe_high(c, p.key);
+      // adhan measures the night to the next day's sunrise, praytime (like the online service)
+      // to this day's a day later; in spring that parts them by a minute or two where the limit
+      // decides, and adhan slips now and then. It is compared where the two agree within a
+      // minute, and allowed that minute.
+      const bool packages_agree =
+          std::abs(by_praytime.get<int64_t>() - by_adhan.get<int64_t>()) <= 60;
+      if (!packages_agree) ++packages_part;
+      for (const json* expected : {&by_praytime, &by_adhan}) {
+        if (expected == &by_adhan && !packages_agree) continue;
+        const int diff = dial_apart(day.*p.field, expected->get<int64_t>());
+        EXPECT_LE(diff, allowed + (expected == &by_adhan ? 60 : 0))
+            << describe_high(c, p.key) << ": " << hms(day.*p.field) << " against "
+            << (expected == &by_adhan ? "adhan" : "praytime") << (limited ? " (limit)" : "");
+        ++compared;
+        if (diff <= 60) ++within_60s;
+      }
+      if (limited) ++by_limit;
+    }
+  }
+  EXPECT_GT(compared, 100000u);
+  EXPECT_GT(by_limit, 5000u);
+  EXPECT_LT(packages_part * 20, compared) << packages_part << " times where the packages part";
+  EXPECT_GT(within_60s * 20, compared * 17) << within_60s << " of " << compared;
+}
+
+// North of the polar circle, days whose sun's centre stays below the horizon at noon still have
+// a sunrise and a sunset, and an asr by the usual shadow rule: shortly after noon, as praytime
+// computes it (adhan's asr wanders off on such days and is not compared).
+TEST(PrayerReference, LowSunDaysHaveTheUsualAsr) {
+  const json reference = load("high_latitude_reference.json");
+  std::size_t days = 0;
+  for (const json& c : reference.at("cases")) {
+    if (c.at("kind") != "low_sun") continue;
+    const PrayerDay day = compute_high_latitude(c);  // throws if the day is refused
+    ++days;
+    for (const char* prayer : {"dhuhr", "asr"}) {
+      const Named& p = *std::find_if(std::begin(kPrayers), std::end(kPrayers),
+                                     [&](const Named& n) { return std::string(n.key) == prayer; });
+      const int diff = dial_apart(day.*p.field, c.at("praytime").at(prayer).get<int64_t>());
+      EXPECT_LE(diff, 60) << describe_high(c, prayer) << ": " << hms(day.*p.field);
+    }
+  }
+  EXPECT_GT(days, 40u);
 }
 
 TEST(PrayerReference, HijriDatesAgreeWithTheIslamicCivilCalendar) {

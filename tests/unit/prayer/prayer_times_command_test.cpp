@@ -269,5 +269,55 @@ TEST(PrayerTimesBody, ClockChangeDaysGiveOneAnswerAtEveryHour) {
   EXPECT_EQ(times->dhuhr, "11:50");
 }
 
+// Minutes between two "HH:MM" texts on a 24-hour dial.
+int minutes_apart(const std::string& a, const std::string& b) {
+  const auto minutes = [](const std::string& t) {
+    return std::stoi(t.substr(0, 2)) * 60 + std::stoi(t.substr(3, 2));
+  };
+  const int diff = ((minutes(a) - minutes(b)) % 1440 + 1440) % 1440;
+  return std::min(diff, 1440 - diff);
+}
+
+// Far north in summer, fajr and isha held within the night-portion limit as the online timings
+// service holds them, whatever hour of the day the page asks. The expected times are those of the
+// packages `adhan` (twilight-angle rule) and `praytime` (angle-based rule), which agree within a
+// minute here; Munich in August is a day the limit does not reach. Kazan's angle-based fajr would
+// fall before the date's midnight; the limit holds it in the night.
+TEST(PrayerTimesBody, FarNorthSummerTimesAtEveryHour) {
+  const struct {
+    const char* place;
+    const char* zone;
+    double lat, lon;
+    prayer::CalendarDate date;
+    const char* method;
+    const char* fajr;
+    const char* isha;
+  } rows[] = {
+      {"London", "Europe/London", 51.5074, -0.1278, {2025, 6, 21}, "2", "02:53", "23:12"},
+      {"Edinburgh", "Europe/London", 55.9533, -3.1883, {2025, 6, 21}, "5", "02:22", "23:55"},
+      {"Munich", "Europe/Berlin", 48.1351, 11.582, {2025, 6, 21}, "3", "02:51", "23:32"},
+      {"Munich", "Europe/Berlin", 48.1351, 11.582, {2025, 8, 10}, "2", "04:18", "22:19"},
+      {"Oslo", "Europe/Oslo", 59.9139, 10.7522, {2025, 7, 15}, "3", "02:34", "00:05"},
+      {"Kazan", "Europe/Moscow", 55.7961, 49.1064, {2025, 4, 29}, "5", "01:14", "21:51"},
+  };
+  const int asked_at[][2] = {{0, 5}, {2, 30}, {12, 0}, {23, 59}};
+  for (const auto& row : rows) {
+    prayer::testing::ScopedTz tz(row.zone);
+    for (const auto& [hour, minute] : asked_at) {
+      SCOPED_TRACE(std::string(row.place) + " " + std::to_string(row.date.month) + "/" +
+                   std::to_string(row.date.day) + " asked at " + std::to_string(hour) + ":" +
+                   std::to_string(minute));
+      const std::time_t now = prayer::testing::local_instant(row.date, hour, minute);
+      auto answer = prayer_times(row.lat, row.lon, row.method, "0",
+                                 prayer::zone_local_clock([now] { return now; }));
+      ASSERT_TRUE(answer.has_value()) << answer.error();
+      EXPECT_LE(minutes_apart(answer->fajr, row.fajr), 2)
+          << answer->fajr << " against " << row.fajr;
+      EXPECT_LE(minutes_apart(answer->isha, row.isha), 2)
+          << answer->isha << " against " << row.isha;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumara

@@ -121,59 +121,67 @@ int seconds_after(TimeOfDay from, TimeOfDay to) {
   return ((seconds_of_day(to) - seconds_of_day(from)) % 86400 + 86400) % 86400;
 }
 
-// Around midsummer the sun does not sink as far as every fajr or isha angle north of about 47
-// degrees. Those times take the angle's sixtieth parts of the night instead. The figures come from
-// an independent double-precision computation (the sun's position at each event's own instant,
-// the night measured to the next day's sunrise): the host's short formulas stay within a quarter
-// of a minute of it here, for reached angles and for the rule alike.
-TEST(PrayerTimes, UnreachedAnglesTakeTheirShareOfTheNight) {
+// Far from the equator fajr is never earlier than the fajr angle's sixtieth parts of the night
+// before sunrise, and isha by angle never later than its share after sunset: every day, so that
+// the times glide into and out of the weeks whose night is too short for the angle. No two days in
+// a row move by more than eight minutes (the limit itself moves up to about six a day at 60
+// degrees). The clock is fixed all year, so a move is the sun's, never a clock change.
+TEST(PrayerTimes, NightPortionLimitHoldsEveryDayAndMovesSmoothly) {
   const struct {
     const char* place;
     float lat, lon;
     int offset;
-    CalculationMethod method;
-    const char* fajr;
-    const char* isha;
-  } rows[] = {
-      // Munich's midnight sun sits 18.4 degrees down: 18 degrees is reached, 18.5 and 19.5 not.
-      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::Karachi, "01:50:06", "00:40:54"},
-      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::MuslimWorldLeague, "01:50:06", "00:11:43"},
-      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::Egyptian, "02:38:49", "00:24:14"},
-      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::UmmAlQura, "02:46:45", "22:47:38"},
-      {"Munich", 48.14f, 11.58f, 120, CalculationMethod::Isna, "02:55:18", "23:35:46"},
-      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::Karachi, "02:31:19", "23:57:57"},
-      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::MuslimWorldLeague, "02:31:19",
-       "23:51:33"},
-      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::Egyptian, "02:21:44", "23:54:45"},
-      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::UmmAlQura, "02:28:07", "23:32:55"},
-      {"Edinburgh", 55.95f, -3.19f, 60, CalculationMethod::Isna, "02:50:29", "23:38:46"},
-      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::Karachi, "02:20:50", "00:16:52"},
-      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::MuslimWorldLeague, "02:20:50", "00:11:42"},
-      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::Egyptian, "02:13:05", "00:14:17"},
-      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::UmmAlQura, "02:18:15", "00:13:54"},
-      {"Oslo", 59.91f, 10.75f, 120, CalculationMethod::Isna, "02:36:20", "00:01:23"},
-  };
-  const auto parse = [](const char* text) {
-    return TimeOfDay{static_cast<uint8_t>(std::stoi(std::string(text, 2))),
-                     static_cast<uint8_t>(std::stoi(std::string(text + 3, 2))),
-                     static_cast<uint8_t>(std::stoi(std::string(text + 6, 2)))};
+  } places[] = {
+      {"Venice", 45.44f, 12.32f, 60},
+      {"Munich", 48.14f, 11.58f, 60},
+      {"London", 51.51f, -0.13f, 0},
+      {"Edinburgh", 55.95f, -3.19f, 0},
+      {"Kazan", 55.80f, 49.11f, 180},
+      {"Oslo", 59.91f, 10.75f, 60},
+      {"Helsinki", 60.17f, 24.94f, 120},
+      {"Dunedin", -45.88f, 170.50f, 720},
+      {"Punta Arenas", -53.16f, -70.91f, -180},
+      {"Ushuaia", -54.80f, -68.30f, -180},
   };
   const auto apart = [](TimeOfDay a, TimeOfDay b) {
     const int diff = seconds_after(a, b);
     return std::min(diff, 86400 - diff);
   };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(std::string(r.place) + " " +
-                 std::string(CALCULATION_METHODS[static_cast<int>(r.method)].name));
-    const PrayerDay day = compute(r.lat, r.lon, {2025, 6, 21}, r.offset, r.method);
-    EXPECT_LE(apart(day.fajr, parse(r.fajr)), 60) << hms(day.fajr) << " against " << r.fajr;
-    EXPECT_LE(apart(day.isha, parse(r.isha)), 60) << hms(day.isha) << " against " << r.isha;
-    // In the night, never a midnight made up for a missing time.
-    EXPECT_LT(seconds_of_day(day.fajr), seconds_of_day(day.sunrise));
-    EXPECT_GT(seconds_of_day(day.fajr), 3600);
-    EXPECT_GT(seconds_after(day.maghrib, day.isha), 0);
-    EXPECT_LT(seconds_after(day.maghrib, day.isha), 4 * 3600);
-    EXPECT_NE(hms(day.isha), "00:00:00");
+  for (const auto& p : places) {
+    for (const auto& row : CALCULATION_METHODS) {
+      int limited = 0;
+      PrayerDay previous{};
+      for (int n = 0; n < 366; ++n) {
+        const CalendarDate date = date_after({2025, 1, 1}, n);
+        SCOPED_TRACE(std::string(p.place) + " " + std::string(row.name) + " day " +
+                     std::to_string(n));
+        const PrayerDay day = compute(p.lat, p.lon, date, p.offset, row.code);
+        const int night = 86400 - seconds_after(day.sunrise, day.maghrib);
+        const int fajr_share = static_cast<int>(row.fajr_angle / 60.0f * night);
+        const int before_sunrise = seconds_after(day.fajr, day.sunrise);
+        EXPECT_LE(before_sunrise, fajr_share + 2) << hms(day.fajr) << " " << hms(day.sunrise);
+        if (before_sunrise >= fajr_share - 2) ++limited;
+        if (row.isha_interval == 0.0f) {
+          const int isha_share = static_cast<int>(row.isha_angle / 60.0f * night);
+          EXPECT_LE(seconds_after(day.maghrib, day.isha), isha_share + 2)
+              << hms(day.maghrib) << " " << hms(day.isha);
+        }
+        if (n > 0) {
+          EXPECT_LE(apart(previous.fajr, day.fajr), 8 * 60)
+              << hms(previous.fajr) << " then " << hms(day.fajr);
+          // An isha interval changes by half an hour when Ramadan begins and ends.
+          if (row.isha_interval == 0.0f) {
+            EXPECT_LE(apart(previous.isha, day.isha), 8 * 60)
+                << hms(previous.isha) << " then " << hms(day.isha);
+          }
+        }
+        previous = day;
+      }
+      // From 45 degrees the limit decides fajr around midsummer, for some methods only.
+      if (std::abs(p.lat) > 48.0f) {
+        EXPECT_GT(limited, 0) << p.place << " " << row.name;
+      }
+    }
   }
 }
 
@@ -268,6 +276,59 @@ TEST(PrayerTimes, DaysWithoutSunriseOrSunsetAreRefused) {
   }
 }
 
+// North of the polar circle some winter days have a sunrise and a sunset, thanks to refraction,
+// while the sun's centre stays below the horizon at noon. They are answered: asr, by the usual
+// shadow rule, comes shortly after noon and before sunset, as the packages `praytime` and `adhan`
+// give it (Tromso 15 January: asr 12:00, praytime's, between dhuhr 11:53 and sunset 12:25).
+TEST(PrayerTimes, DaysWhoseSunBarelyRisesAreAnswered) {
+  const struct {
+    const char* place;
+    float lat, lon;
+    CalendarDate date;
+  } days[] = {
+      {"Tromso", 69.65f, 18.96f, {2025, 1, 15}},
+      {"Tromso", 69.65f, 18.96f, {2025, 1, 18}},
+      {"Tromso", 69.65f, 18.96f, {2025, 11, 23}},
+      {"Tromso", 69.65f, 18.96f, {2025, 11, 26}},
+      {"Longyearbyen", 78.22f, 15.63f, {2025, 2, 16}},
+      {"Longyearbyen", 78.22f, 15.63f, {2025, 2, 17}},
+      {"Longyearbyen", 78.22f, 15.63f, {2025, 10, 24}},
+      {"Longyearbyen", 78.22f, 15.63f, {2025, 10, 25}},
+  };
+  for (const auto& d : days) {
+    for (Madhab madhab : {Madhab::Standard, Madhab::Hanafi}) {
+      for (const auto& row : CALCULATION_METHODS) {
+        SCOPED_TRACE(std::string(d.place) + " " + std::to_string(d.date.month) + "/" +
+                     std::to_string(d.date.day) + " " + std::string(row.name));
+        const PrayerSchedule schedule{d.lat, d.lon, d.date, config_for_method(row.code, madhab)};
+        auto day = calculate_schedule(schedule, fixed_local_clock(d.date, {1, 0, 0}));
+        ASSERT_TRUE(day.has_value()) << fmt_prayer_error(day.error());
+        EXPECT_LT(seconds_of_day(day->sunrise), seconds_of_day(day->dhuhr));
+        EXPECT_LE(seconds_of_day(day->dhuhr), seconds_of_day(day->asr));
+        EXPECT_LT(seconds_of_day(day->asr), seconds_of_day(day->maghrib));
+      }
+    }
+  }
+  const PrayerDay tromso = compute(69.65f, 18.96f, {2025, 1, 15}, 60, CalculationMethod::Karachi);
+  EXPECT_LE(std::abs(seconds_of_day(tromso.asr) - (12 * 3600)), 3 * 60) << hms(tromso.asr);
+}
+
+// A time before the date's midnight reads as the clock time it is, the evening before: on a
+// clock five and a half hours behind, every time of Makkah's day is that much earlier on the
+// dial, fajr (05:16 at +3) included.
+TEST(PrayerTimes, TimesBeforeMidnightReadAsTheEvening) {
+  const PrayerDay at_plus_three =
+      compute(21.4225f, 39.8262f, k11Mar2024, 180, CalculationMethod::UmmAlQura);
+  const PrayerDay at_minus_two_thirty =
+      compute(21.4225f, 39.8262f, k11Mar2024, -150, CalculationMethod::UmmAlQura);
+  EXPECT_EQ(hm(at_minus_two_thirty.fajr), "23:46");
+  for (auto field : {&PrayerDay::fajr, &PrayerDay::sunrise, &PrayerDay::dhuhr, &PrayerDay::asr,
+                     &PrayerDay::maghrib, &PrayerDay::isha}) {
+    EXPECT_NEAR(seconds_after(at_minus_two_thirty.*field, at_plus_three.*field), 5.5 * 3600, 1)
+        << hms(at_plus_three.*field) << " " << hms(at_minus_two_thirty.*field);
+  }
+}
+
 TEST(PrayerTimes, HoursToTimeTruncatesAndWraps) {
   const CalendarDate date{2024, 3, 11};
   const struct {
@@ -281,8 +342,9 @@ TEST(PrayerTimes, HoursToTimeTruncatesAndWraps) {
       {23.999998f, "23:59:59"},
       {24.5f, "00:30:00"},  // the next day's early hours on the same date
       {47.25f, "23:15:00"},
-      {-0.5f, "00:30:00"},  // before midnight: hour 0 with the fraction's minutes
-      {-5.75f, "00:15:00"},
+      {-0.5f, "23:30:00"},  // before the date's midnight: the late evening's clock time
+      {-0.0833333f, "23:55:00"},
+      {-5.75f, "18:15:00"},
       {std::numeric_limits<float>::quiet_NaN(), "00:00:00"},
   };
   for (const auto& c : cases) {
