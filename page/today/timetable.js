@@ -15,10 +15,10 @@ var _drawnDay = null;
 var _tickOffset = null;
 // The place and settings the drawn times belong to (timesKey), or null when none are drawn.
 var _drawnKey = null;
-// The table drawn last and the local midnight of the day it is for: after midnight it is the evening
-// before's, whose late prayer (an Isha after midnight) is still counted to.
-var _drawnTable = null;
-var _drawnBase = null;
+// The tables of the last drawing by local day (today's, and yesterday's when it was known) with the
+// place and settings they belong to: after midnight yesterday's is the evening whose late prayer
+// (an Isha after midnight) is still counted to, and whose adhan the host's event is matched with.
+var _dayTables = { key: null, days: {} };
 // The reached target the tick last asked a refresh for, and when.
 var _reachedTarget = null;
 var _reachedAskedAt = 0;
@@ -202,7 +202,8 @@ function showDay(t, date, seq, source) {
 // late prayer moves a minute or two from one night to the next); 'ask' the service; or null.
 function tableBefore(t, source) {
   if (source === 'manual') return t;
-  if (_drawnTable && _drawnKey === timesKey() && _drawnBase && _drawnBase.getTime() === dayStart(-1).getTime()) return _drawnTable;
+  var known = _dayTables.key === timesKey() ? _dayTables.days[localDayKey(dayStart(-1))] : undefined;
+  if (known) return known;
   if (source === 'host') return t;
   var today = placeDay(t, dayStart(0));
   var tomorrow = dayStart(1);
@@ -294,9 +295,9 @@ function renderTimings(t, date, before) {
   renderHeroDates(date);
   var now = new Date();
   var today = placeDay(t, dayStart(0));
-  var evening = before ? placeDay(before, dayStart(-1)) : null;
-  if (evening && !evening.some(function (it) { return it.d && it.d > now; })) evening = null;
-  var items = evening || today;
+  var yesterday = before ? placeDay(before, dayStart(-1)) : [];
+  var evening = yesterday.some(function (it) { return it.d && it.d > now; });
+  var items = evening ? yesterday : today;
   var next = -1;
   for (var i = 0; i < items.length; i++) {
     if (items[i].d && items[i].d > now) { next = i; break; }
@@ -331,13 +332,14 @@ function renderTimings(t, date, before) {
   }
   _drawnDay = localDayKey(now);
   _drawnKey = CITY ? timesKey() : null;
-  _drawnTable = evening ? before : t;
-  _drawnBase = evening ? dayStart(-1) : dayStart(0);
-  // The evening's prayers as they are, then today's and each one a day later: the host is given the
+  _dayTables = { key: _drawnKey, days: {} };
+  if (before) _dayTables.days[localDayKey(dayStart(-1))] = before;
+  _dayTables.days[localDayKey(dayStart(0))] = t;
+  // Yesterday's prayers as they are, then today's and each one a day later: the host is given the
   // coming ones, and the page matches the host's "adhan-fire" against all of them.
   var moments = [];
   var add = function (d, it) { moments.push({ at_ms: d.getTime(), label: it.name }); };
-  (evening || []).forEach(function (it) { if (it.d) add(it.d, it); });
+  yesterday.forEach(function (it) { if (it.d) add(it.d, it); });
   today.forEach(function (it) {
     if (it.d) { add(it.d, it); add(nextDaySameTime(it.d), it); }
   });
