@@ -6,8 +6,8 @@ var arc = document.getElementById('arc');
 // Each refresh gets a number; a reply that arrives after a newer refresh began is dropped, so a slow
 // answer for an earlier place or setting never overwrites the current one.
 var _refreshSeq = 0;
-// Every prayer moment of the last drawing (today's and the next day's), for matching the host's
-// "adhan-fire" to the prayer it is for.
+// Every prayer moment of the last drawing (an evening before's, today's and the next day's), for
+// matching the host's "adhan-fire" to the prayer it is for.
 var _prayerMoments = [];
 // The local date of the last drawing, so that the first tick of a new day redraws.
 var _drawnDay = null;
@@ -15,6 +15,10 @@ var _drawnDay = null;
 var _tickOffset = null;
 // The place and settings the drawn times belong to (timesKey), or null when none are drawn.
 var _drawnKey = null;
+// The tables of the last drawing by local day (today's, and yesterday's when it was known) with the
+// place and settings they belong to: after midnight yesterday's is the evening whose late prayer
+// (an Isha after midnight) is still counted to, and whose adhan the host's event is matched with.
+var _dayTables = { key: null, days: {} };
 // The reached target the tick last asked a refresh for, and when.
 var _reachedTarget = null;
 var _reachedAskedAt = 0;
@@ -22,6 +26,18 @@ var _verseDayAsked = null;
 
 function localDayKey(d) {
   return d.getFullYear() + '-' + (d.getMonth() + 1) + '-' + d.getDate();
+}
+
+// The local midnight that begins today (days 0), or the day so many days after it (-1: yesterday).
+function dayStart(days) {
+  var now = new Date();
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate() + days);
+}
+
+// The day beginning at base, plus days, at hm's hours and minutes (seconds 0); null for no time.
+function atDay(base, hm, days) {
+  if (!validHm(hm)) return null;
+  return new Date(base.getFullYear(), base.getMonth(), base.getDate() + days, Number(hm.slice(0, 2)), Number(hm.slice(3, 5)), 0, 0);
 }
 
 // The same wall-clock time on the next calendar day (23 or 25 hours later across a clock change).
@@ -81,14 +97,14 @@ function refreshPrayer() {
   var label = document.getElementById('calcLabel');
   if (label) label.textContent = methodLabel() + ' · ' + schoolLabel();
   if (manualOn()) {
-    renderTimings(manualTimes(), null);
+    showDay(manualTimes(), null, seq, 'manual');
     return;
   }
   if (hostCanCompute()) {
     hostCall('prayer_times', hostArgs()).then(function (t) {
       if (seq !== _refreshSeq) return;
       if (!t || typeof t !== 'object' || Array.isArray(t)) throw new Error('bad prayer_times answer');
-      renderTimings(t, null);
+      showDay(t, null, seq, 'host');
     }).catch(function () {
       if (seq === _refreshSeq) refreshPrayerApi(seq, true);
     });
@@ -106,7 +122,7 @@ function refreshPrayerOnHost(seq, hostTried) {
   hostCall('prayer_times', hostArgs()).then(function (t) {
     if (seq !== _refreshSeq) return;
     if (!t || typeof t !== 'object' || Array.isArray(t)) throw new Error('bad prayer_times answer');
-    renderTimings(t, null);
+    showDay(t, null, seq, 'host');
     var label = document.getElementById('calcLabel');
     if (label) label.textContent = methodLabel() + ' · ' + schoolLabel() + ' · computed on this computer';
   }).catch(function () {
@@ -132,22 +148,68 @@ function showNoTimes() {
   if (bridgeHas('core')) hostCall('reschedule_adhans', { slots: [] }).catch(function () {});
 }
 
-function refreshPrayerApi(seq, hostTried) {
-  if (!hasLat(CITY)) return;
-  if (seq === undefined) seq = ++_refreshSeq;
+// The timings service's address for today, or for the given day (a local midnight).
+function timingsUrl(day) {
   var tz = (CITY.tz && cleanZone(CITY.tz)) || platformZone();
   var q = 'latitude=' + encodeURIComponent(CITY.lat) + '&longitude=' + encodeURIComponent(CITY.lon) +
     '&method=' + encodeURIComponent(methodCode()) + '&school=' + encodeURIComponent(schoolCode());
   if (tz) q += '&timezonestring=' + encodeURIComponent(tz);
   if (highLatCity()) q += '&latitudeAdjustmentMethod=3';
-  fetchJson(TIMINGS_URL + '?' + q).then(function (j) {
+  var dated = day ? '/' + pad2(day.getDate()) + '-' + pad2(day.getMonth() + 1) + '-' + day.getFullYear() : '';
+  return TIMINGS_URL + dated + '?' + q;
+}
+
+// The service reply's data when it carries timings, else null.
+function timingsData(j) {
+  var data = j && typeof j === 'object' ? j.data : null;
+  if (!data || typeof data !== 'object' || !data.timings || typeof data.timings !== 'object') return null;
+  return data;
+}
+
+function refreshPrayerApi(seq, hostTried) {
+  if (!hasLat(CITY)) return;
+  if (seq === undefined) seq = ++_refreshSeq;
+  fetchJson(timingsUrl(null)).then(function (j) {
     if (seq !== _refreshSeq) return;
-    var data = j && typeof j === 'object' ? j.data : null;
-    if (!data || typeof data !== 'object' || !data.timings || typeof data.timings !== 'object') return;
-    renderTimings(data.timings, data.date);
+    var data = timingsData(j);
+    if (data) showDay(data.timings, data.date, seq, 'online');
   }, function () {
     if (seq === _refreshSeq) refreshPrayerOnHost(seq, hostTried);
   });
+}
+
+// Draws today's times t (from source 'manual', 'host' or 'online'), with the table of the evening
+// before when its late prayer may still be to come. The service is asked for that day only when
+// today's own times put a prayer after midnight and today's first prayer is still ahead: only then
+// can yesterday's late one be.
+function showDay(t, date, seq, source) {
+  var before = tableBefore(t, source);
+  if (before !== 'ask') {
+    renderTimings(t, date, before);
+    return;
+  }
+  fetchJson(timingsUrl(dayStart(-1))).then(function (j) {
+    if (seq !== _refreshSeq) return;
+    var data = timingsData(j);
+    renderTimings(t, date, data ? data.timings : t);
+  }, function () {
+    if (seq === _refreshSeq) renderTimings(t, date, t);
+  });
+}
+
+// Yesterday's table: typed times are the same every day; the one drawn for yesterday at this place
+// and with these settings; the host computes only today, so its today stands in for yesterday (a
+// late prayer moves a minute or two from one night to the next); 'ask' the service; or null.
+function tableBefore(t, source) {
+  if (source === 'manual') return t;
+  var known = _dayTables.key === timesKey() ? _dayTables.days[localDayKey(dayStart(-1))] : undefined;
+  if (known) return known;
+  if (source === 'host') return t;
+  var today = placeDay(t, dayStart(0));
+  var tomorrow = dayStart(1);
+  var late = today.some(function (it) { return it.d && it.d >= tomorrow; });
+  var first = today.reduce(function (m, it) { return it.d && (m === null || it.d < m) ? it.d : m; }, null);
+  return late && first && new Date() < first ? 'ask' : null;
 }
 
 // The service's date line when it carries a usable Hijri part, else null.
@@ -183,9 +245,7 @@ function renderHeroDates(date) {
 
 // Today at hm's hours and minutes (seconds 0), or null for a text that is no time.
 function toToday(hm) {
-  if (!validHm(hm)) return null;
-  var now = new Date();
-  return new Date(now.getFullYear(), now.getMonth(), now.getDate(), Number(hm.slice(0, 2)), Number(hm.slice(3, 5)), 0, 0);
+  return atDay(dayStart(0), hm, 0);
 }
 
 // "13:05" -> "1:05 PM"; hour 0 shows as 12 AM, hour 12 as 12 PM; the minutes are copied as written.
@@ -206,14 +266,38 @@ function timeOf(v) {
   return validHm(hm) ? hm : '';
 }
 
-function renderTimings(t, date) {
-  renderHeroDates(date);
+// The five prayers of the day that begins at base, each at its moment. A source writes every time as
+// a clock time of its date, so a prayer after midnight (Isha; at the polar edges Maghrib too) reads
+// earlier than the one before it: from Dhuhr on the prayers keep the day's order, and one that would
+// come before the prayer preceding it falls in the night after the date. A Fajr later than Dhuhr falls
+// in the evening before.
+function placeDay(t, base) {
   var src = t && typeof t === 'object' ? t : {};
-  var now = new Date();
   var items = PORDER.map(function (p) {
     var hm = timeOf(src[p[0]]);
-    return { name: p[0], ar: p[1], hm: hm, d: toToday(hm) };
+    return { name: p[0], ar: p[1], hm: hm, d: atDay(base, hm, 0) };
   });
+  var prev = null;
+  var noon = null;
+  items.slice(1).forEach(function (it) {
+    if (!it.d) return;
+    if (prev && it.d < prev) it.d = atDay(base, it.hm, 1);
+    prev = it.d;
+    if (!noon) noon = it.d;
+  });
+  if (items[0].d && noon && items[0].d > noon) items[0].d = atDay(base, items[0].hm, -1);
+  return items;
+}
+
+// Draws today's table t; before is yesterday's (or nothing): while a prayer of it is still to come,
+// after midnight, it is that evening that is drawn and counted to.
+function renderTimings(t, date, before) {
+  renderHeroDates(date);
+  var now = new Date();
+  var today = placeDay(t, dayStart(0));
+  var yesterday = before ? placeDay(before, dayStart(-1)) : [];
+  var evening = yesterday.some(function (it) { return it.d && it.d > now; });
+  var items = evening ? yesterday : today;
   var next = -1;
   for (var i = 0; i < items.length; i++) {
     if (items[i].d && items[i].d > now) { next = i; break; }
@@ -248,29 +332,32 @@ function renderTimings(t, date) {
   }
   _drawnDay = localDayKey(now);
   _drawnKey = CITY ? timesKey() : null;
-  _prayerMoments = [];
-  items.forEach(function (it) {
-    if (it.d) _prayerMoments.push(it.d.getTime(), nextDaySameTime(it.d).getTime());
+  _dayTables = { key: _drawnKey, days: {} };
+  if (before) _dayTables.days[localDayKey(dayStart(-1))] = before;
+  _dayTables.days[localDayKey(dayStart(0))] = t;
+  // Yesterday's prayers as they are, then today's and each one a day later: the host is given the
+  // coming ones, and the page matches the host's "adhan-fire" against all of them.
+  var moments = [];
+  var add = function (d, it) { moments.push({ at_ms: d.getTime(), label: it.name }); };
+  yesterday.forEach(function (it) { if (it.d) add(it.d, it); });
+  today.forEach(function (it) {
+    if (it.d) { add(it.d, it); add(nextDaySameTime(it.d), it); }
   });
+  _prayerMoments = moments.map(function (m) { return m.at_ms; });
   if (!target) showCountdown(null);
-  scheduleAdhansNative(items);
+  scheduleAdhansNative(moments);
 }
 
-// Hands the host the coming adhans of today and tomorrow; every drawing replaces the host's schedule.
-function scheduleAdhansNative(items) {
+// Hands the host the coming adhans (moments: {at_ms, label} of the drawing, in order); every drawing
+// replaces the host's schedule.
+function scheduleAdhansNative(moments) {
   if (!bridgeHas('core')) return;
   var slots = [];
   // No alert may sound when alerts are off or on the unconfirmed fallback location: the host then
   // gets an empty list, which cancels what it had, and so does a day without any valid time.
   if (azanEnabled() && (locOK || manualOn())) {
     var now = Date.now();
-    items.forEach(function (it) {
-      var d = toToday(it.hm);
-      if (!d) return;
-      [d, nextDaySameTime(d)].forEach(function (m) {
-        if (m.getTime() > now) slots.push({ at_ms: m.getTime(), label: it.name });
-      });
-    });
+    slots = moments.filter(function (m) { return m.at_ms > now; });
   }
   hostCall('reschedule_adhans', { slots: slots }).catch(function () {});
 }

@@ -49,7 +49,10 @@ export function servicesOf(url) {
   if (bare === GEO_IP_URL) return ['ip'];
   if (bare === `${GEOCODE_BASE}/search`) return ['search'];
   if (bare === `${GEOCODE_BASE}/reverse`) return ['reverse'];
-  if (bare === TIMINGS_URL) return ['timings'];
+  // The day's timings, or a given day's ("/DD-MM-YYYY" after the path).
+  if (bare === TIMINGS_URL || (bare.startsWith(`${TIMINGS_URL}/`) && /^\d{2}-\d{2}-\d{4}$/.test(bare.slice(TIMINGS_URL.length + 1)))) {
+    return ['timings'];
+  }
   if (bare === AI_MESSAGES_URL) return ['ai'];
   if (bare === OVERPASS_URL) return ['overpass'];
   if (bare.startsWith(`${QURAN_V4}/api/v4/tafsirs/`)) return ['tafsir', 'quranData'];

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# A prayer after midnight in the real window: Oslo's times of 21 June (Maghrib 22:44, Isha 00:12),
+# typed as the user's own times, since the program's clock cannot be set and with no connection
+# here the online service that serves Oslo cannot answer. The machine's zone is chosen so that the
+# local clock reads 23:xx: the ring names Isha and its cell is the one marked now (kept as
+# today-oslo-late-isha.png). Then the clock reads 00:xx with Isha typed three minutes ahead: the
+# evening before is still drawn, and the host's adhan for Isha comes once, at its time.
+#   bash today_late_test.sh LUMARA ARTIFACT_DIR
+set -uo pipefail
+LUMARA="$(realpath "$1")"
+ARTIFACTS="$2"
+
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+# Where the timeline's five cells stand in the 1360x900 window (the page's wide layout, the cells'
+# tops at the window's foot): a point of each one's top border, Fajr first.
+CELL_Y=875
+CELL_X=(340 480 620 760 900)
+# The cell at x has the gold top border of the one marked now (the others' is faint): looked for a
+# few pixels above and below, the red of gold standing well above its blue.
+gold_top() {  # x y (on the screen)
+  local warm
+  warm=$(convert "$SHOT" -crop "1x9+$1+$(($2 - 4))" +repage -fx 'r-b' -format '%[fx:int(255*maxima)]' info: 2>/dev/null)
+  [ -n "$warm" ] && [ "$warm" -gt 60 ]
+}
+
+# An Etc zone in which the local clock reads the hour $1 now (Etc/GMT-3 is three hours east).
+zone_for_hour() {  # hour
+  local east=$((($1 - 10#$(date -u +%H) + 24) % 24))
+  [ "$east" -gt 14 ] && east=$((east - 24))
+  if [ "$east" -ge 0 ]; then echo "Etc/GMT-$east"; else echo "Etc/GMT+$((-east))"; fi
+}
+
+SHOT="$WORK/shot.png"
+# The cell marked now is the $1-th (0: Fajr, 4: Isha) and no other.
+now_cell() {  # index
+  local wx wy i
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root "$SHOT" 2>/dev/null || return 1
+  for i in 0 1 2 3 4; do
+    if [ "$i" -eq "$1" ]; then
+      gold_top $((wx + CELL_X[i])) $((wy + CELL_Y)) || return 1
+    else
+      gold_top $((wx + CELL_X[i])) $((wy + CELL_Y)) && return 1
+    fi
+  done
+  return 0
+}
+# The host's notifications for a prayer so far.
+notified() {  # prayer
+  grep -c "string \"It is time for $1 " "$WORK/notify.log"
+}
+isha_notified() { [ "$(notified Isha)" -ge 1 ]; }
+
+times_json() {  # isha
+  printf '{"Fajr":"02:21","Dhuhr":"13:21","Asr":"18:09","Maghrib":"22:44","Isha":"%s"}' "$1"
+}
+# The typed times, in the host's copy and (once it exists) the page's store: the first drawing at
+# start reads the page's store before the host's copy is restored.
+seed_times() {  # isha
+  sqlite3 -cmd ".timeout 5000" "$DB" "INSERT OR REPLACE INTO kv VALUES('lumara_times','$(times_json "$1")')"
+  [ -f "$(store_file)" ] || return 0
+  sqlite3 -cmd ".timeout 5000" "$(store_file)" \
+    "INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_times', X'$(utf16_hex "$(times_json "$1")")')"
+}
+
+# --- 1. a first start makes the page's store; Oslo goes into it -----------------------------------
+use_home late
+mkdir -p "$(dirname "$DB")"
+sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+               INSERT INTO kv VALUES('lumara_bismillah','0');
+               INSERT INTO kv VALUES('lumara_manual','1');
+               INSERT INTO kv VALUES('lumara_azan_mode','silent');
+               INSERT INTO kv VALUES('lumara_postadhan','0')"
+seed_times "00:12"
+expect "the program starts" start_lumara late
+expect "the page restores its settings into its local storage" wait_for 120 local_storage_has lumara_bismillah 0
+stop_program
+CITY_JSON='{"name":"Oslo","lat":59.9139,"lon":10.7522,"tz":"Europe/Oslo","manual":true}'
+sqlite3 -cmd ".timeout 5000" "$(store_file)" \
+  "DELETE FROM ItemTable WHERE key='lumara_bismillah';
+   INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$CITY_JSON")')"
+
+# --- 2. 23:xx: the ring names Isha, at 00:12 -------------------------------------------------------
+TZ=$(zone_for_hour 23)
+export TZ
+echo "# the machine's zone: $TZ, local time $(date +%H:%M)"
+expect "the program starts at 23:xx" start_lumara late
+expect "the page has started (its setting restored again)" wait_for 120 local_storage_has lumara_bismillah 0
+expect "the window shows the page" wait_for 120 page_drawn
+sleep 3
+screenshot today-oslo-late-isha
+expect "Isha's cell is the one marked now" now_cell 4
+expect_eq "no adhan yet" "$(notified Isha)" 0
+stop_program
+
+# --- 3. 00:xx, Isha three minutes ahead: still the evening, and one adhan -------------------------
+TZ=$(zone_for_hour 0)
+export TZ
+ISHA=$(date -d '+3 min' +%H:%M)
+ISHA_MS=$(date -d "$(date +%F) $ISHA" +%s000)
+seed_times "$ISHA"
+sqlite3 -cmd ".timeout 5000" "$(store_file)" "DELETE FROM ItemTable WHERE key='lumara_bismillah'"
+echo "# the machine's zone: $TZ, local time $(date +%H:%M), Isha typed as $ISHA"
+expect "the program starts at 00:xx" start_lumara late
+expect "the page has started (its setting restored again)" wait_for 120 local_storage_has lumara_bismillah 0
+expect "the window shows the page" wait_for 120 page_drawn
+sleep 3
+screenshot today-oslo-after-midnight
+expect "after midnight Isha's cell is still the one marked now" now_cell 4
+expect "the host's adhan for Isha comes" wait_for 300 isha_notified
+expect_eq "it came at Isha's time, not before" "$(($(date +%s000) >= ISHA_MS))" 1
+sleep 20
+expect_eq "and once" "$(notified Isha)" 1
+expect "the page marked it sounded" wait_for 60 local_storage_has lumara_firedFor "$ISHA_MS"
+expect "Fajr is next" wait_for 60 now_cell 0
+screenshot today-oslo-after-isha
+stop_program
+
+finish "today late prayer desktop test"
