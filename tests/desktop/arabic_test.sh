@@ -50,8 +50,17 @@ to_top() {
 hero_rows() {  # png theme
   convert "$1" ppm:- | python3 "$(dirname "$0")/hero_ink.py" "$2"
 }
+# The hero drawn twice alike half a second apart: the screen has finished rising into place.
+hero_still() {
+  shot hero-a "${HERO[@]}" >/dev/null
+  sleep 0.5
+  shot hero-b "${HERO[@]}" >/dev/null
+  cmp -s "$ARTIFACTS/hero-a.png" "$ARTIFACTS/hero-b.png"
+}
 check_hero() {  # theme
   local arabic english
+  wait_for 30 hero_still
+  rm -f "$ARTIFACTS/hero-a.png" "$ARTIFACTS/hero-b.png"
   shot "today-hero-$1" "${HERO[@]}"
   read -r arabic english < <(hero_rows "$ARTIFACTS/today-hero-$1.png" "$1")
   echo "# $1: the Bismillah's ink ends at row $arabic, the English line's ink starts at row $english"
@@ -65,14 +74,18 @@ sleep 2
 check_hero dark
 
 # The reader at Āyat al-Kursī (2:255): a search for a word of it, then its first result.
-window_click "${RAIL_QURAN[@]}"
-sleep 2
-window_click "${SEARCH_BOX[@]}"
-xdotool type --delay 120 'somnolence'
-xdotool key Return
-sleep 3
-window_click "${FIRST_RESULT[@]}"
-sleep 3
+open_kursi() {
+  window_click "${RAIL_QURAN[@]}"
+  sleep 2
+  window_click "${SEARCH_BOX[@]}"
+  xdotool key ctrl+a
+  xdotool type --delay 120 'somnolence'
+  xdotool key Return
+  sleep 3
+  window_click "${FIRST_RESULT[@]}"
+  sleep 3
+}
+open_kursi
 shot reader-2-255-dark 250 240 760 580
 
 to_top
@@ -104,8 +117,7 @@ for theme in light; do
   sleep 2
   shot bookmarks-kursi-light 250 100 760 750
   to_top
-  window_click "${RAIL_QURAN[@]}"
-  sleep 3
+  open_kursi
   shot reader-2-255-light 250 240 760 580
   to_top
   window_click "${RAIL_TODAY[@]}"

@@ -239,7 +239,8 @@ describe('devotional screens', () => {
         await until(page, () => document.querySelectorAll('#namesGrid .ncard').length === 99);
         const cards = await page.$$eval('#namesGrid .ncard', (els) => els.map((e) => {
           const r = e.getBoundingClientRect();
-          return { x: r.left, y: r.top, tip: e.title, num: e.querySelector('.nnum').textContent, ar: e.querySelector('.nar').textContent };
+          return { x: r.left, y: r.top, tip: e.title, num: e.querySelector('.nnum').textContent,
+            ar: e.querySelector('.nar').textContent.replace(/\u200C$/, '') };  // (shown with a closing non-joiner)
         }));
         assert.deepEqual(cards[0], { ...cards[0], tip: 'Ar-Raḥmān — The Most Compassionate', num: '1', ar: 'ٱلرَّحْمَٰن' });
         const firstRow = cards.filter((c) => Math.abs(c.y - cards[0].y) < 1);
