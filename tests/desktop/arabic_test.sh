@@ -17,6 +17,8 @@ RAIL_QURAN=(125 227)
 RAIL_DUAS=(125 329)
 RAIL_NAMES=(125 396)
 RAIL_BOOKMARKS=(125 559)
+RAIL_REFERENCES=(125 129)
+QUESTION=(548 450)
 BM_DUAS_TAB=(437 170)
 SEARCH_BOX=(593 144)
 FIRST_RESULT=(630 336)
@@ -103,6 +105,31 @@ window_click "${RAIL_NAMES[@]}"
 sleep 2
 shot names-dark 250 0 760 700
 
+# References without a key: the Qur'an cards of the verses found (15:47 among them, wrapped), each
+# with its Arabic from the card's right edge; kept as the column's first screens.
+answers_shown() {  # the Qur'an column's heading has replaced the empty area under the question
+  shot refs-now 250 480 760 120 >/dev/null
+  [ "$(convert "$ARTIFACTS/refs-now.png" -colorspace Gray -format '%[fx:maxima>0.5]' info:)" == 1 ]
+}
+references() {  # theme
+  to_top
+  window_click "${RAIL_REFERENCES[@]}"
+  sleep 2
+  window_click "${QUESTION[@]}"
+  xdotool key ctrl+a
+  xdotool type --delay 40 'brothers on thrones facing each other, my face turned to the Creator of the heavens'
+  xdotool key Return
+  expect "the references are listed ($1)" wait_for 90 answers_shown
+  rm -f "$ARTIFACTS/refs-now.png"
+  sleep 2
+  shot "references-quran-$1" 250 450 760 450
+  window_click 700 650
+  xdotool key Page_Down
+  sleep 1
+  shot "references-quran-$1-2" 250 0 760 900
+}
+references dark
+
 for theme in light; do
   window_click "${THEME_BTN[@]}"
   expect "the light theme reaches the host" wait_for 10 kv_is lumara_theme "$theme"
@@ -119,6 +146,7 @@ for theme in light; do
   to_top
   open_kursi
   shot reader-2-255-light 250 240 760 580
+  references light
   to_top
   window_click "${RAIL_TODAY[@]}"
   sleep 2
