@@ -134,6 +134,9 @@ for theme in light; do
   window_click "${THEME_BTN[@]}"
   expect "the light theme reaches the host" wait_for 10 kv_is lumara_theme "$theme"
   sleep 1
+  to_top
+  window_click "${RAIL_NAMES[@]}"
+  sleep 2
   shot names-light 250 0 760 700
   to_top
   window_click "${RAIL_DUAS[@]}"
@@ -141,6 +144,8 @@ for theme in light; do
   shot duas-kursi-light 250 150 760 700
   to_top
   window_click "${RAIL_BOOKMARKS[@]}"
+  sleep 2
+  window_click "${BM_DUAS_TAB[@]}"
   sleep 2
   shot bookmarks-kursi-light 250 100 760 750
   to_top
