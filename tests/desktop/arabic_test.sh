@@ -18,6 +18,7 @@ RAIL_DUAS=(125 329)
 RAIL_NAMES=(125 396)
 RAIL_BOOKMARKS=(125 559)
 RAIL_REFERENCES=(125 129)
+FIRST_HEART=(966 268)
 QUESTION=(548 450)
 BM_DUAS_TAB=(437 170)
 SEARCH_BOX=(593 144)
@@ -26,12 +27,10 @@ THEME_BTN=(199 55)
 # Today's hero: the Bismillah and the English line under it, above the date line.
 HERO=(250 0 760 100)
 
-# Āyat al-Kursī bookmarked among the du'as, in the host's copy of the settings before the start.
 use_home arabic
 mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-  INSERT INTO kv VALUES('lumara_bismillah','0');
-  INSERT INTO kv VALUES('lumara_dua_bm','["protection"]');"
+  INSERT INTO kv VALUES('lumara_bismillah','0');"
 
 kv_is() { [ "$(kv "$1")" == "$2" ]; }
 shot() {  # name x y w h: a part of the window, kept
@@ -94,6 +93,9 @@ to_top
 window_click "${RAIL_DUAS[@]}"
 sleep 2
 shot duas-kursi-dark 250 150 760 700
+# Its heart keeps Āyat al-Kursī (the first card) among the bookmarked du'as.
+window_click "${FIRST_HEART[@]}"
+expect "Āyat al-Kursī is bookmarked" wait_for 10 kv_is lumara_dua_bm '["protection"]'
 to_top
 window_click "${RAIL_BOOKMARKS[@]}"
 sleep 2
@@ -136,7 +138,7 @@ for theme in light; do
   sleep 1
   to_top
   window_click "${RAIL_NAMES[@]}"
-  sleep 2
+  sleep 4
   shot names-light 250 0 760 700
   to_top
   window_click "${RAIL_DUAS[@]}"
