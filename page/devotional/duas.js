@@ -17,13 +17,6 @@ function duaBmReady() {
   return typeof duaId === 'function' && typeof isDuaBm === 'function' && typeof toggleDuaBmEl === 'function';
 }
 
-// The web view measures a breaking space before a Qur'anic pause mark (U+06D6..U+06DC) narrower
-// than it draws it, so a long verse's lines ran past the card's edge; a no-break space is measured
-// as drawn and keeps the mark on the line of the word it follows.
-function keepPauseMarks(ar) {
-  return String(ar == null ? '' : ar).replace(/ ([\u06D6-\u06DC])/g, '\u00A0$1');
-}
-
 function duaCardHtml(d) {
   var ready = duaBmReady();
   var id = ready ? duaId(d) : '';
@@ -33,7 +26,7 @@ function duaCardHtml(d) {
     '<div class="dcard-h"><span class="dcard-k">' + head + '</span>' +
     '<button type="button" class="dheart' + (on ? ' on' : '') + '" title="Bookmark this duʾa" ' +
     'onclick="toggleDuaBmEl(\'' + esc(jsSafe(id)) + '\', this)">' + (on ? '♥' : '♡') + '</button></div>' +
-    '<div class="dcard-ar" dir="rtl" lang="ar">' + esc(keepPauseMarks(d.ar)) + '</div>' +
+    '<div class="dcard-ar" dir="rtl" lang="ar">' + esc(arabicShown(d.ar)) + '</div>' +
     '<div class="dcard-tl">' + esc(d.tl) + '</div>' +
     '<div class="dcard-en">' + esc(d.en) + '</div>' +
     '</article>';

@@ -9,7 +9,7 @@ function renderNames() {
   grid.innerHTML = NAMES.map(function (n) {
     return '<div class="ncard" title="' + esc(n[2] + ' — ' + n[3]) + '">' +
       '<span class="nnum">' + n[0] + '</span>' +
-      '<span class="nar" lang="ar">' + esc(n[1]) + '</span>' +
+      '<span class="nar" lang="ar">' + esc(arabicShown(n[1])) + '</span>' +
       '<span class="ntl">' + esc(n[2]) + '</span></div>';
   }).join('');
   namesLoaded = true;

@@ -67,7 +67,7 @@ function fetchArabicScope(kind, n) {
     var list = textApiAyahs(d, kind === 'surah' ? n : null);
     if (!list.length) throw new Error('no verses');
     return list.map(function (v) {
-      if (script === 'tajweed') return { s: v.s, a: v.a, ar: stripTajweed(v.text), html: tajweedHtml(v.text) };
+      if (script === 'tajweed') return { s: v.s, a: v.a, ar: stripTajweed(v.text), html: tajweedHtml(arabicShown(v.text)) };
       return { s: v.s, a: v.a, ar: v.text };
     });
   });

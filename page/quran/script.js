@@ -172,7 +172,7 @@ function bismText() {
 // The Arabic cell of a verse as HTML: the prepared HTML of an online verse, else the escaped text.
 function arCell(v) {
   if (v.html) return v.html;
-  return esc(showArabic(v.ar));
+  return esc(arabicShown(showArabic(v.ar)));
 }
 
 // "123" -> "١٢٣"

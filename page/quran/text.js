@@ -6,6 +6,21 @@ function esc(s) {
   return String(s == null ? '' : s).replace(/[&<>"]/g, function (c) { return ESC_MAP[c]; });
 }
 
+// Arabic as the web view should draw it (display only; stored and searched texts keep their own).
+// - The web view draws a run of Arabic text moved up or down by the vertical offset of its leftmost
+//   glyph. That glyph is the mark of the text's last letter, and a kasra under a final letter sits
+//   far below the line: the whole line dropped into the one beneath it (or rose into the one above).
+//   A zero-width non-joiner after the text puts a glyph with no offset at that end; it changes
+//   neither how the letters join nor what is read. (A wrapped line that breaks at a space already
+//   ends in the space's glyph.)
+// - It measures a breaking space before a Qur'anic pause mark (U+06D6..U+06DC) narrower than it
+//   draws it, so wrapped lines ran past their box; a no-break space is measured as drawn and keeps
+//   the mark on the line of the word it follows.
+function arabicShown(s) {
+  var t = String(s == null ? '' : s);
+  return t ? t.replace(/ ([\u06D6-\u06DC])/g, '\u00A0$1') + '\u200C' : '';
+}
+
 // For a text placed inside a quoted string of an inline handler (after esc for the attribute): both
 // quote characters and line breaks are escaped, so the text cannot end the string in either style.
 var JS_SAFE_MAP = { '\\': '\\\\', "'": "\\'", '"': '\\x22', '\n': '\\n', '\r': '\\r', '\u2028': '\\u2028', '\u2029': '\\u2029' };

@@ -21,7 +21,7 @@ function refItem(v) {
   return '<div class="ri">' +
     refBmBtn(isBm(v.n, v.a), { act: 'bm-verse', n: v.n, a: v.a, ref: v.ref, text: v.text }) +
     '<div class="ri-ref ri-link"' + refData({ act: 'open-verse', n: v.n, a: v.a, sname: v.ar, sen: v.en }) + '>' + esc(v.ref) + '</div>' +
-    (v.arText ? '<div class="ri-ar" dir="rtl" lang="ar">' + esc(v.arText) + '</div>' : '') +
+    (v.arText ? '<div class="ri-ar" dir="rtl" lang="ar">' + esc(arabicShown(v.arText)) + '</div>' : '') +
     '<div class="ri-tx">' + esc(v.text) + '</div>' +
     '</div>';
 }
@@ -61,7 +61,7 @@ function renderHadGroup(g) {
   });
   out += refs.map(refLine).join('');
   out += '<div class="ri-tx" dir="auto">' + esc(main) + '</div>';
-  if (arabic) out += '<div class="ri-ar" dir="rtl" lang="ar">' + esc(arabic) + '</div>';
+  if (arabic) out += '<div class="ri-ar" dir="rtl" lang="ar">' + esc(arabicShown(arabic)) + '</div>';
   return out + '</div>';
 }
 

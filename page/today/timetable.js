@@ -97,6 +97,8 @@ function refreshPrayer() {
   var label = document.getElementById('calcLabel');
   if (label) label.textContent = methodLabel() + ' · ' + schoolLabel();
   if (manualOn()) {
+    // Typed times need no place: a note that finding one failed no longer applies once they show.
+    sayCityNote('');
     showDay(manualTimes(), null, seq, 'manual');
     return;
   }

@@ -80,10 +80,12 @@ describe('devotional screens', () => {
         }));
         assert.deepEqual(first, { head: 'Protection · once', heart: '♡', tip: 'Bookmark this duʾa', dir: 'rtl' });
         // Long Arabic (Āyat al-Kursī) wraps inside its card, each pause mark held to the word before
-        // it by a no-break space (the web view mis-measures a breaking one there).
+        // it by a no-break space (the web view mis-measures a breaking one there), and the text ends
+        // in a non-joiner (the web view moves a line by the offset of a mark at its left end).
         const kursi = await page.$eval('#duaList .dcard-ar', (e) => e.textContent);
         assert.ok(/\u00A0[\u06D6-\u06DC]/.test(kursi) && !/ [\u06D6-\u06DC]/.test(kursi));
-        assert.equal(kursi.replace(/\u00A0/g, ' '), await page.evaluate(() => DUAS[0].ar));
+        assert.ok(kursi.endsWith('\u200C') && !kursi.slice(0, -1).includes('\u200C'));
+        assert.equal(kursi.slice(0, -1).replace(/\u00A0/g, ' '), await page.evaluate(() => DUAS[0].ar));
         const over = await page.$$eval('#duaList .dcard', (cards) => cards.filter((c) => {
           const ar = c.querySelector('.dcard-ar');
           return ar.scrollWidth > ar.clientWidth || ar.getBoundingClientRect().right > c.getBoundingClientRect().right;
@@ -237,7 +239,8 @@ describe('devotional screens', () => {
         await until(page, () => document.querySelectorAll('#namesGrid .ncard').length === 99);
         const cards = await page.$$eval('#namesGrid .ncard', (els) => els.map((e) => {
           const r = e.getBoundingClientRect();
-          return { x: r.left, y: r.top, tip: e.title, num: e.querySelector('.nnum').textContent, ar: e.querySelector('.nar').textContent };
+          return { x: r.left, y: r.top, tip: e.title, num: e.querySelector('.nnum').textContent,
+            ar: e.querySelector('.nar').textContent.replace(/\u200C$/, '') };  // (shown with a closing non-joiner)
         }));
         assert.deepEqual(cards[0], { ...cards[0], tip: 'Ar-Raḥmān — The Most Compassionate', num: '1', ar: 'ٱلرَّحْمَٰن' });
         const firstRow = cards.filter((c) => Math.abs(c.y - cards[0].y) < 1);

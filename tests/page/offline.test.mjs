@@ -146,4 +146,20 @@ describe('setting a location with no connection', () => {
       await found.close();
     }
   });
+
+  it('switching to manual times clears the note once the typed times show', async () => {
+    const typed = JSON.stringify({ Fajr: '05:01', Dhuhr: '12:02', Asr: '15:03', Maghrib: '18:04', Isha: '19:35' });
+    const h = await openPage(browser, { time: T0, storage: { lumara_city: LONDON, lumara_times: typed } });
+    try {
+      await h.page.evaluate(() => updatePanel('home'));
+      await h.page.evaluate(() => searchCity('Leeds'));
+      await until(h.page, () => !document.getElementById('cityNote').hidden);
+      await h.page.evaluate(() => setManual(true));
+      await until(h.page, () => document.getElementById('timeline').textContent.includes('7:35 PM'));
+      assert.deepEqual(await h.page.evaluate(() => ['cityNote', 'cityNoteP'].map((i) => [document.getElementById(i).textContent, document.getElementById(i).hidden])),
+        [['', true], ['', true]]);
+    } finally {
+      await h.close();
+    }
+  });
 });

@@ -14,7 +14,8 @@ async function openAndWait(h, n = 1, rows = 7) {
   await until(h.page, (c) => document.querySelectorAll('#readerBody .ayah, #readerBody .mus-ay').length === c ||
     /Couldn't/.test(document.getElementById('readerBody').textContent), rows);
   return h.page.evaluate(() => ({
-    ar: (document.querySelector('#readerBody .ay-ar') || {}).textContent,
+    // (The reader ends shown Arabic in a non-joiner, for the real window's drawing.)
+    ar: ((document.querySelector('#readerBody .ay-ar') || {}).textContent || '').replace(/\u200C$/, '') || undefined,
     tr: (document.querySelector('#readerBody .ay-tr') || {}).textContent,
     text: document.getElementById('readerBody').textContent,
   }));

@@ -141,7 +141,7 @@ describe('References: with the AI', () => {
       const list = await page.evaluate(() => JSON.parse(localStorage.getItem('lumara_ref_cache')));
       assert.deepEqual(list.map((e) => [e.key, e.q]), [['patience in hardship', 'patience in hardship']]);
       assert.equal(await page.textContent('#savedCount'), '· 1');
-      assert.match(await outText(page), /Qur'an 2:153\nيَٰٓأَيُّهَا\nSeek help through patience\./);
+      assert.match(await outText(page), /Qur'an 2:153\nيَٰٓأَيُّهَا\u200C\nSeek help through patience\./);
     } finally { await close(); }
   });
 });
