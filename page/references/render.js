@@ -143,7 +143,7 @@ function refClick(ev) {
       break;
     case 'external':
       ev.preventDefault();
-      openExternal(el.getAttribute('href'));
+      openExternal(el.getAttribute('href'), el);
       break;
     case 'again': askRefer(d.q, true); break;
     case 'open-saved': openSavedSearch(d.key); break;
