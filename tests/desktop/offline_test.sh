@@ -3,8 +3,8 @@
 # shown as an empty result. The program starts with no location (the fallback), then with London, then
 # on a desktop without a program for https links with a listening schedule due; screenshots of each
 # message are kept as artifacts (with References: the empty saved list, a saved key's test and a
-# question failing with no connection, and without a key the hadith that could not be loaded; a link
-# that could not be opened, with its address). Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
+# question failing with no connection, its hadith card saying that the hadith could not be loaded; a
+# link that could not be opened, with its address). Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
 # inside Xvfb and a session bus (lumara_screen_desktop_test), on a machine without a connection to the
 # page's services (a test machine has none; where one is reachable the messages cannot show, and the
 # test says so and skips).
@@ -145,12 +145,11 @@ stop_program
 # --- 3. A desktop with no program for https links, the recitation and the hadith collections out of
 # reach: a listening schedule says that its recitation could not be played (never "Now playing"), and
 # a restart within its minute does not start it again; a link says that it could not be opened and
-# shows its address; References says that the hadith could not be loaded.
+# shows its address. (References saying that the hadith could not be loaded shows in the first start.)
 RAIL_GIVE=(125 593)
 RAIL_ABOUT=(125 627)
 FIRST_CARD=(376 295)
 FIRST_ACK_LINK=(500 618)
-NO_KEY_QUESTION=(547 448)
 # Below the charity cards, where the message about a link that could not be opened shows.
 GIVE_NOTE_CROP=(740 90 255 615)
 crop_of() {  # file w h x y (in the window)
@@ -200,18 +199,6 @@ click_and_settle "${FIRST_ACK_LINK[@]}"
 screenshot link-not-opened-about
 expect "no program received a link" test ! -e "$OPENED"
 
-# References with no key: nothing in the local database for the question, the online collections
-# unreachable.
-click_and_settle "${RAIL_REFER[@]}"
-window_click "${NO_KEY_QUESTION[@]}"
-xdotool windowfocus --sync "$W"
-sleep 1
-xdotool type --delay 40 "How should I face hardship with patience?"
-snap
-xdotool key Return
-wait_for 60 changed
-sleep 15
-screenshot references-hadith-offline
 expect_eq "still no \"Now playing\"" "$(said 'Now playing:')" 0
 cp "$WORK/notify.log" "$ARTIFACTS/notify-unreachable.log" 2>/dev/null
 stop_program
