@@ -4,7 +4,7 @@ function devotionalLinkClick(e) {
   var el = e.target.closest('[data-url]');
   if (!el || !el.closest('#give, #about')) return;
   e.preventDefault();
-  openExternal(el.getAttribute('data-url'));
+  openExternal(el.getAttribute('data-url'), el);
 }
 
 document.addEventListener('click', devotionalLinkClick);

@@ -9,7 +9,7 @@ var STORAGE_KEYS = {
   lumara_adhan: 'local', lumara_postadhan: 'local', lumara_bismillah: 'local',
   lumara_autostart: 'local', lumara_closetray: 'local', lumara_today_collapsed: 'local',
   lumara_theme: 'local', lumara_reciter: 'local', lumara_translation: 'local', lumara_script: 'local',
-  lumara_qfont: 'local', lumara_readmode: 'local', lumara_autoplay: 'local', lumara_qsched: 'local',
+  lumara_qfont: 'local', lumara_readmode: 'local', lumara_autoplay: 'local', lumara_qsched: 'local', lumara_qsched_last: 'local',
   lumara_ai_model: 'local', lumara_tafsir: 'local', lumara_ai_key: 'local', lumara_ref_cache: 'local',
   lumara_ref_migrated: 'local', lumara_bm: 'local', lumara_hadith_bm: 'local', lumara_dua_bm: 'local',
   lumara_bismillah_played: 'session'

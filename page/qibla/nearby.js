@@ -88,7 +88,7 @@ function mapLink(lat, lon) {
 
 function openNearbyMap(el) {
   var url = el && el.getAttribute('data-map');
-  if (url) openExternal(url);
+  if (url) openExternal(url, el);
 }
 
 function nearbyCard(e, kind) {

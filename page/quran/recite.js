@@ -19,6 +19,7 @@ function setPlaylist(list, caption, i) {
   pLabel = String(caption == null ? '' : caption);
   pIdx = -1;
   _schedPlaylist = false;
+  _schedAnnounce = null;
   cue(i || 0);
   updatePlayerVisibility();
   setAutoIcon();
@@ -61,6 +62,7 @@ function startAudio() {
 
 function showPlayerFault() {
   clearTimeout(_playerStartTimer);
+  schedNotPlayed();
   playerFault = true;
   if (!audio.paused) audio.pause();
   setPlayIcon();
@@ -161,7 +163,10 @@ audio.addEventListener('timeupdate', function () {
   if (time) time.textContent = fmtTime(audio.currentTime) + ' / ' + fmtTime(d);
 });
 
-audio.addEventListener('playing', function () { clearTimeout(_playerStartTimer); });
+audio.addEventListener('playing', function () {
+  clearTimeout(_playerStartTimer);
+  schedSounding();
+});
 // Only a load that was asked for can fail: cueing alone loads nothing.
 audio.addEventListener('error', function () {
   if (audio.getAttribute('src')) showPlayerFault();

@@ -1,6 +1,12 @@
 /* ---- Listening schedules: chosen surahs at chosen times on chosen days ---- */
 var schedDraft = { days: [], mode: 'together', time: '06:00', surahs: [] };
-var _schedLastKey = null;
+// The minute last looked at, kept in storage too: a schedule starts once in its minute, also when the
+// program is started again within it.
+var _schedLastKey = lsGet('lumara_qsched_last');
+// The caption of a scheduled recitation that has been started but has not sounded yet: "Now playing"
+// waits for sound, and a recitation that cannot load says so instead.
+var _schedAnnounce = null;
+var SCHED_NOT_PLAYED = "Couldn't play the scheduled recitation: ";
 
 function validHmText(v) {
   return typeof v === 'string' && /^([01]\d|2[0-3]):[0-5]\d$/.test(v);
@@ -177,15 +183,19 @@ function checkSchedules() {
   if (key === _schedLastKey) return;
   _schedLastKey = key;
   var day = now.getDay();
+  var starts = [];
   getScheds().forEach(function (sc) {
     if (!sc.enabled || sc.days.indexOf(day) < 0) return;
     if (sc.mode === 'individual') {
       var due = sc.surahs.filter(function (x) { return x && x.time === hm; }).map(function (x) { return Number(x.n); });
-      if (due.length) playSchedule(due);
+      if (due.length) starts.push(due);
     } else if (sc.time === hm) {
-      playSchedule(sc.surahs.map(function (x) { return Number(x && x.n); }));
+      starts.push(sc.surahs.map(function (x) { return Number(x && x.n); }));
     }
   });
+  // Kept before anything starts, so that a restart within the minute finds it handled.
+  if (starts.length) lsSet('lumara_qsched_last', key);
+  starts.forEach(function (nums) { playSchedule(nums); });
 }
 
 function adhanSounding() {
@@ -213,6 +223,22 @@ function playSchedule(nums) {
   var bar = document.getElementById('player');
   if (bar) bar.classList.add('show');
   _schedPlaylist = true;
+  _schedAnnounce = caption;
   startAudio();
+}
+
+// The player's sound has started: a scheduled recitation waiting for it is announced.
+function schedSounding() {
+  if (_schedAnnounce === null) return;
+  var caption = _schedAnnounce;
+  _schedAnnounce = null;
   notifyMsg('Now playing: ' + caption);
+}
+
+// The player could not load its verse: a scheduled recitation waiting to sound did not play.
+function schedNotPlayed() {
+  if (_schedAnnounce === null) return;
+  var caption = _schedAnnounce;
+  _schedAnnounce = null;
+  notifyMsg(SCHED_NOT_PLAYED + caption + ' — check your connection.');
 }

@@ -44,29 +44,31 @@ function askReferLive(q, out, ready, flow) {
   if (!ready) {
     show(refLoading('Searching the Qur’an and authentic hadith…'));
     var en = refKeywords(q);
-    return Promise.all([searchQuranRefs(en, 12), retrieveHadith(q, arabicKeywords(q), en, 20)]).then(function (r) {
+    return Promise.all([searchQuranRefs(en, 12), retrieveHadithFound(q, arabicKeywords(q), en, 20)]).then(function (r) {
       var note = refAiAllowed()
         ? '<div class="ai-warn">Add your AI key above to generate the reading. The retrieved references are shown below.</div>'
         : refNote('Relevant verses and authentic hadith for “' + esc(q) + '”. The references are the primary source; for a personal ruling, consult a qualified scholar.');
-      show(note + renderRefCards(r[0], r[1]));
+      show(note + renderRefCards(r[0], r[1].hadith, r[1].failed));
     });
   }
   show(refLoading('Understanding the question and finding the right terms…'));
   var enTerms;
   var verses;
   var hadith;
+  var hadFailed;
   var cards;
   return Promise.all([expandQuery(q), expandArabic(q)]).then(function (terms) {
     enTerms = terms[0];
     show(refLoading('Searching the Qur’an and the authentic hadith…'));
-    return Promise.all([searchQuranRefs(enTerms, 12), retrieveHadith(q, terms[1], enTerms, 20)]);
+    return Promise.all([searchQuranRefs(enTerms, 12), retrieveHadithFound(q, terms[1], enTerms, 20)]);
   }).then(function (r) {
     verses = r[0];
-    hadith = r[1];
+    hadith = r[1].hadith;
+    hadFailed = r[1].failed;
     return fetchTafsir(verses, 3);
   }).then(function (tafsir) {
     cards = refNote('Searched: ' + enTerms.map(esc).join(' · ') + ' · hadith: ' + hadithSrcLabel()) +
-      renderRefCards(verses, hadith) + renderTafsir(tafsir);
+      renderRefCards(verses, hadith, hadFailed) + renderTafsir(tafsir);
     show(refLoading('Reading and interpreting the references…') + cards);
     return callClaude(buildSources(q, verses, hadith, tafsir));
   }).then(function (reply) {

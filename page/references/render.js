@@ -65,13 +65,19 @@ function renderHadGroup(g) {
   return out + '</div>';
 }
 
-function renderRefCards(verses, hadith) {
+// hadFailed: how many collections the online hadith search could not read. With nothing found, "no
+// match" would be a guess, so the card says the search failed, in the Hadith screen's words.
+function renderRefCards(verses, hadith, hadFailed) {
   var groups = groupHadith(hadith);
   var q = '<div class="refcard"><div class="rc-head">From the Qur\'an — ' + verses.length + '</div>' +
     (verses.length ? verses.map(refItem).join('') : '<div class="refempty">No matching verses retrieved.</div>') + '</div>';
+  var none = hadFailed
+    ? '<div class="refempty ref-fail">' + esc(HAD_LOAD_FAILED) + '</div>'
+    : '<div class="refempty">No authentic (sahih/hasan) hadith matched.</div>';
   var h = '<div class="refcard"><div class="rc-head">From authentic Hadith — ' + groups.length +
     (hadith.length > groups.length ? ' <span class="rc-muted">(' + hadith.length + ' narrations)</span>' : '') + '</div>' +
-    (groups.length ? groups.map(renderHadGroup).join('') : '<div class="refempty">No authentic (sahih/hasan) hadith matched.</div>') + '</div>';
+    (groups.length && hadFailed ? '<div class="refempty ref-partial">' + esc(HAD_SOME_FAILED) + '</div>' : '') +
+    (groups.length ? groups.map(renderHadGroup).join('') : none) + '</div>';
   return '<div class="refgrid">' + q + h + '</div>';
 }
 
@@ -137,7 +143,7 @@ function refClick(ev) {
       break;
     case 'external':
       ev.preventDefault();
-      openExternal(el.getAttribute('href'));
+      openExternal(el.getAttribute('href'), el);
       break;
     case 'again': askRefer(d.q, true); break;
     case 'open-saved': openSavedSearch(d.key); break;

@@ -75,13 +75,22 @@ function searchHadithLocal(arTerms, n) {
   }, function () { return []; });
 }
 
-function retrieveHadith(q, arTerms, enTerms, n) {
+// The hadith with what the online search could not read: {hadith, failed}, failed counting the
+// collections that did not load, so that a failed search is not shown as "nothing matched".
+function retrieveHadithFound(q, arTerms, enTerms, n) {
   var fallback = enTerms && enTerms.length ? enTerms : refKeywords(q);
-  var online = function () { return searchHadith(fallback, n); };
+  var online = function () {
+    return searchHadithEditions(fallback, n).then(function (r) { return { hadith: r.matches, failed: r.failed }; });
+  };
   if (!(bridgeHas('core') && HADITH_LOCAL)) return online();
   return searchHadithLocal(arTerms && arTerms.length ? arTerms : arabicKeywords(q), n).then(function (list) {
-    return list.length ? fillHadithEnglish(list) : online();
+    if (!list.length) return online();
+    return fillHadithEnglish(list).then(function (filled) { return { hadith: filled, failed: 0 }; });
   });
+}
+
+function retrieveHadith(q, arTerms, enTerms, n) {
+  return retrieveHadithFound(q, arTerms, enTerms, n).then(function (r) { return r.hadith; });
 }
 
 function hadithEnglishFor(collId, num) {

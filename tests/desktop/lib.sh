@@ -30,8 +30,21 @@ use_home() {
   chmod +x "$HOME/browser.sh"
   printf '[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\nMimeType=x-scheme-handler/https;\n' \
     "$HOME/browser.sh" > "$XDG_DATA_HOME/applications/test-browser.desktop"
-  printf '[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n' \
-    > "$XDG_CONFIG_HOME/mimeapps.list"
+  if [ "${HTTPS_HANDLER:-stand-in}" == none ]; then
+    no_https_handler
+  else
+    printf '[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n' \
+      > "$XDG_CONFIG_HOME/mimeapps.list"
+  fi
+}
+# The profile as on a desktop with no program for https links: the stand-in and every browser that
+# the system lists for them are taken off the links.
+no_https_handler() {
+  local handlers="test-browser.desktop;" f
+  for f in /usr/share/applications/*.desktop /usr/local/share/applications/*.desktop; do
+    [ -f "$f" ] && grep -q 'x-scheme-handler/https' "$f" && handlers+="$(basename "$f");"
+  done
+  printf '[Removed Associations]\nx-scheme-handler/https=%s\n' "$handlers" > "$XDG_CONFIG_HOME/mimeapps.list"
 }
 
 FAILURES=0

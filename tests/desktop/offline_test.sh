@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The screens' offline messages in the real window: with no connection a failure is said as one, never
-# shown as an empty result. The program starts with no location (the fallback) and then with London;
-# screenshots of each message are kept as artifacts (with References: the empty saved list, and a
-# saved key's test and a question failing with no connection). Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
+# shown as an empty result. The program starts with no location (the fallback), then with London, then
+# on a desktop without a program for https links with a listening schedule due; screenshots of each
+# message are kept as artifacts (with References: the empty saved list, a saved key's test and a
+# question failing with no connection, its hadith card saying that the hadith could not be loaded; a
+# link that could not be opened, with its address). Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
 # inside Xvfb and a session bus (lumara_screen_desktop_test), on a machine without a connection to the
 # page's services (a test machine has none; where one is reachable the messages cannot show, and the
 # test says so and skips).
@@ -138,6 +140,67 @@ expect "the page has started (its setting restored again)" wait_for 120 local_st
 click_and_settle "${RAIL_NEARBY[@]}"
 sleep 5
 screenshot nearby-offline
+stop_program
+
+# --- 3. A desktop with no program for https links, the recitation and the hadith collections out of
+# reach: a listening schedule says that its recitation could not be played (never "Now playing"), and
+# a restart within its minute does not start it again; a link says that it could not be opened and
+# shows its address. (References saying that the hadith could not be loaded shows in the first start.)
+RAIL_GIVE=(125 593)
+RAIL_ABOUT=(125 627)
+FIRST_CARD=(376 295)
+FIRST_ACK_LINK=(500 618)
+# Below the charity cards, where the message about a link that could not be opened shows.
+GIVE_NOTE_CROP=(740 90 255 615)
+crop_of() {  # file w h x y (in the window)
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root -crop "$2x$3+$((wx + $4))+$((wy + $5))" "$1" 2>/dev/null
+}
+NOT_PLAYED="Couldn't play the scheduled recitation: Al-Faatiha — check your connection."
+said() { grep -cF "$1" "$WORK/notify.log"; }
+
+# Al-Faatiha every day, due in one to two minutes, kept in the host's copy of the settings.
+HTTPS_HANDLER=none use_home unreachable
+AT=$(date -d '+120 sec' +%H:%M)
+mkdir -p "$(dirname "$DB")"
+sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+  INSERT INTO kv VALUES('lumara_bismillah','0');
+  INSERT INTO kv VALUES('lumara_qsched','[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$AT\",\"enabled\":true,\"surahs\":[{\"n\":1,\"time\":\"$AT\"}]}]');"
+echo "# schedule at $AT"
+HTTPS_HANDLER=none expect "the program starts without a program for https links" start_lumara unreachable
+expect "its page is drawn" wait_for 120 page_drawn
+expect "the schedule says that its recitation could not be played" wait_for 240 grep -qF "$NOT_PLAYED" "$WORK/notify.log"
+expect_eq "no \"Now playing\" for a recitation that never sounded" "$(said 'Now playing:')" 0
+# What the page keeps of the minute reaches its store; then the program starts again at once.
+LAST="$(LC_ALL=C date -d "today $AT" '+%a %b %d %Y') $AT"
+expect "the handled minute is stored" wait_for 30 local_storage_has lumara_qsched_last "$LAST"
+screenshot schedule-not-played
+stop_program
+HTTPS_HANDLER=none expect "the program starts again" start_lumara unreachable
+expect "its page is drawn again" wait_for 120 page_drawn
+if [ "$(date +%H:%M)" == "$AT" ]; then
+  # Drawn, the page has ticked within the minute; the rest of the minute is waited out.
+  while [ "$(date +%H:%M)" == "$AT" ]; do sleep 1; done
+  sleep 5
+  expect_eq "a restart within the minute does not start the schedule again" "$(said 'Al-Faatiha')" 1
+else
+  echo "# the restart took past the schedule's minute: the once-per-minute check says nothing here"
+fi
+
+click_and_settle "${RAIL_GIVE[@]}"
+crop_of "$WORK/give-before.png" "${GIVE_NOTE_CROP[@]}"
+click_and_settle "${FIRST_CARD[@]}"
+crop_of "$WORK/give-after.png" "${GIVE_NOTE_CROP[@]}"
+expect "a charity link that cannot be opened is said under the cards" not cmp -s "$WORK/give-before.png" "$WORK/give-after.png"
+screenshot link-not-opened-give
+click_and_settle "${RAIL_ABOUT[@]}"
+click_and_settle "${FIRST_ACK_LINK[@]}"
+screenshot link-not-opened-about
+expect "no program received a link" test ! -e "$OPENED"
+
+expect_eq "still no \"Now playing\"" "$(said 'Now playing:')" 0
+cp "$WORK/notify.log" "$ARTIFACTS/notify-unreachable.log" 2>/dev/null
 stop_program
 
 finish "offline desktop test"

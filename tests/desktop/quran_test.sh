@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Qur'an screen in the real window: open surahs and a juz from the local database in the three
 # local editions, search and jump to a verse, see the player cued, and a listening schedule for the
-# coming minutes start its recitation with its "Now playing" notification reaching the daemon.
+# coming minutes start its recitation with its notification reaching the daemon ("Now playing" once it
+# sounds, or that it could not be played where the recitations are out of reach).
 #   bash quran_test.sh LUMARA ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$1"
@@ -140,13 +141,21 @@ import -window root -crop 800x400+420+250 "$WORK/jumped.png"
 screenshot jumped
 expect "a result opens the reader at its verse" not cmp -s "$WORK/results.png" "$WORK/jumped.png"
 
-# Back on Today; the schedule starts Al-Ikhlaas with its notification.
+# Back on Today; the schedule starts Al-Ikhlaas with its notification: "Now playing" once it sounds,
+# or, with the recitations out of reach (a test machine has no connection), that it could not play.
 window_click "${RAIL_TODAY[@]}"
+if curl -s -m 5 -o /dev/null https://everyayah.com/ 2>/dev/null; then
+  SCHED_NOTE='Now playing: Al-Ikhlaas'
+else
+  SCHED_NOTE="Couldn't play the scheduled recitation: Al-Ikhlaas — check your connection."
+fi
 expect "the scheduled recitation's notification reaches the daemon" \
-  wait_for 240 grep -q 'Now playing: Al-Ikhlaas' "$WORK/notify.log"
+  wait_for 240 grep -qF "$SCHED_NOTE" "$WORK/notify.log"
 sleep 2
 screenshot scheduled-playing
 grep -o '"Scheduled recitation skipped[^"]*"' "$WORK/notify.log" && fail "the schedule was skipped"
+[ "$SCHED_NOTE" == 'Now playing: Al-Ikhlaas' ] || expect "no \"Now playing\" for a recitation that cannot sound" \
+  not grep -qF 'Now playing:' "$WORK/notify.log"
 cp "$WORK/notify.log" "$ARTIFACTS/notify.log" 2>/dev/null
 
 # After Today was scrolled to its end, the Qur'an screen opens at its top, in both themes: its head

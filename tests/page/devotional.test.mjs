@@ -404,6 +404,47 @@ describe('devotional screens', () => {
       }
     });
 
+    // No browser for https links on the desktop (or the address refused): the page says so beside the
+    // link and shows the address to copy; a new browsing context would open nothing in the program.
+    it('a link the host cannot open shows the message and its address beside it, once', async () => {
+      const FAULT = "Couldn't open the link — copy its address into your browser:";
+      const { page, close, errors } = await h.open({
+        bridge: 'stub', answers: { open_url: { err: 'Operation not supported' } },
+        instrument: 'window.__opened = []; window.open = function (u) { window.__opened.push(u); return null; };',
+      });
+      const box = () => page.evaluate(() => [...document.querySelectorAll('.link-fault')].map((b) => ({
+        text: b.textContent, addr: b.querySelector('.link-addr').textContent,
+        select: getComputedStyle(b.querySelector('.link-addr')).userSelect,
+        after: b.previousElementSibling && (b.previousElementSibling.className + ' ' + (b.previousElementSibling.getAttribute('data-url') || '')).trim(),
+        view: b.closest('.view').id,
+      })));
+      try {
+        // [screen, what is clicked, its address, the element the message follows]
+        for (const [view, target, url, after] of [
+          ['give', '#give .gcard >> nth=0', 'https://www.islamic-relief.org/donate/', 'grid ggrid'],
+          ['about', '#about a.ack-i >> nth=1', 'https://www.npmjs.com/package/quran-validator', 'ack-i https://www.npmjs.com/package/quran-validator'],
+        ]) {
+          await page.evaluate((v) => showView(v), view);
+          await page.click(target);
+          await until(page, () => document.querySelector('.link-fault'));
+          assert.deepEqual(await box(), [{ text: FAULT + url, addr: url, select: 'all', after, view }]);
+          assert.ok(await page.isVisible('.link-fault .link-addr'));
+          if (view === 'give') await h.screenshot(page, 'link-refused-give');
+        }
+        assert.deepEqual((await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'open_url'))).map((c) => c.args.url),
+          ['https://www.islamic-relief.org/donate/', 'https://www.npmjs.com/package/quran-validator']);
+        assert.deepEqual(await page.evaluate(() => window.__opened), [], 'no new browsing context');
+        assert.equal(new URL(page.url()).hash, '', 'a link does not move the page');
+        // A link that opens takes the message away.
+        await page.evaluate(() => { window.__SHELL__.core.invoke = ((inv) => (cmd, args) => (cmd === 'open_url' ? Promise.resolve(null) : inv(cmd, args)))(window.__SHELL__.core.invoke); });
+        await page.click('#about a.ack-i >> nth=2');
+        await until(page, () => !document.querySelector('.link-fault'));
+        assert.deepEqual(errors, []);
+      } finally {
+        await close();
+      }
+    });
+
     it('a charity card reaches the host as open_url', async (t) => {
       const { page, close } = await h.open({ bridge: 'stub', answers: { open_url: { ok: null } } });
       try {

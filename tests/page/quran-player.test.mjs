@@ -7,6 +7,11 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
+// The cued verse starts to sound, as the audio element tells it (the clips are refused by default).
+function sounds(h) {
+  return h.page.evaluate(() => audio.dispatchEvent(new Event('playing')));
+}
+
 // Ends the cued verse as the audio element would.
 function endVerse(h) {
   return h.page.evaluate(() => { audio.dispatchEvent(new Event('ended')); return playlist[pIdx].s + ':' + playlist[pIdx].a; });
@@ -88,8 +93,12 @@ describe('listening schedules', () => {
       assert.deepEqual(s.list, ['112:1', '112:2', '112:3', '112:4', '113:1', '113:2', '113:3', '113:4', '113:5']);
       assert.equal(s.sub, '2 surahs (scheduled)');
       assert.ok(s.shown);
+      // "Now playing" waits for sound; the verses' clips are refused here, so the sound is told.
+      assert.deepEqual(await h.notes(), []);
+      await sounds(h);
       for (let i = 0; i < 4; i++) await endVerse(h);
       assert.equal(await h.page.evaluate(() => playlist[pIdx].s + ':' + playlist[pIdx].a), '113:1');
+      await sounds(h);
       assert.deepEqual(await h.notes(), [{ title: 'Lumara', body: 'Now playing: 2 surahs (scheduled)' }]);
       // Any other playlist ends the schedule's run-on.
       await h.page.evaluate(() => setPlaylist([{ s: 1, a: 7 }, { s: 2, a: 1 }], 'x', 0));
@@ -157,7 +166,7 @@ describe('listening schedules', () => {
 
   const due = (id, time, surahs, extra = {}) => ({ id, days: [0], mode: 'together', time, enabled: true, surahs: surahs.map((n) => ({ n, time })), ...extra });
 
-  it('two schedules in one minute both notify and the later one plays; each minute is handled once', { timeout: 120000 }, async () => {
+  it('two schedules in one minute: the later one plays and is announced once it sounds; each minute is handled once', { timeout: 120000 }, async () => {
     const scheds = [
       due('s1', '07:00', [112]),
       due('s2', '07:00', [113, 114]),
@@ -170,12 +179,16 @@ describe('listening schedules', () => {
       await h.run(1000);
       assert.deepEqual(await h.notes(), []);
       await h.run(1500); // 07:00:00 and 07:00:01
-      assert.deepEqual((await h.notes()).map((n) => n.body), ['Now playing: Al-Ikhlaas', 'Now playing: 2 surahs (scheduled)', 'Now playing: Yaseen']);
+      // The earlier two were replaced before they sounded: only the one that plays is announced.
+      assert.deepEqual(await h.notes(), []);
       assert.equal(await h.page.evaluate(() => pLabel), 'Yaseen');
+      await sounds(h);
+      assert.deepEqual((await h.notes()).map((n) => n.body), ['Now playing: Yaseen']);
       await h.run(57000);
-      assert.equal((await h.notes()).length, 3, 'once per minute');
+      assert.equal((await h.plays()).filter((p) => p.src.includes('/036001.mp3')).length, 1, 'once per minute');
       await h.run(3000); // 07:01
-      assert.deepEqual((await h.notes()).map((n) => n.body).slice(3), ['Now playing: Al-Kahf']);
+      await sounds(h);
+      assert.deepEqual((await h.notes()).map((n) => n.body), ['Now playing: Yaseen', 'Now playing: Al-Kahf']);
     } finally {
       await h.close();
     }
@@ -199,6 +212,65 @@ describe('listening schedules', () => {
     } finally {
       await h.close();
     }
+  });
+  // Offline with a network (the web view still says online), the recitation cannot load: nothing may
+  // be announced as playing, and a restart of the program within the minute must not start it again.
+  describe('due while its recitation cannot load', () => {
+    const NOT_PLAYED = "Couldn't play the scheduled recitation: Al-Faatiha — check your connection.";
+    const SCHED = JSON.stringify([due('s1', '07:00', [1])]);
+    const verseRequests = (h) => h.requests.filter((u) => /\/data\/[^/]+\/\d{6}\.mp3$/.test(u));
+    // [what, the recordings' fault, time to the player's deadline]
+    for (const [what, fault, deadline] of [
+      ['a recording that fails', { failAudio: ['/data/'] }, 0],
+      ['a recording that never answers', { hangAudio: ['/data/'] }, 20000],
+    ]) {
+      it(`${what}: the failure is notified, no "Now playing", and a restart in the minute starts nothing`, { timeout: 120000 }, async () => {
+        const opts = { local: false, refusePlay: [], ...fault };
+        const h = await openQuran(browser, { ...opts, time: T0, storage: { lumara_qsched: SCHED } });
+        let kept;
+        try {
+          await h.run(3000); // 07:00:01
+          assert.equal(verseRequests(h).length, 1);
+          if (deadline) {
+            await h.run(deadline - 2000);
+            assert.deepEqual(await h.notes(), [], 'nothing before the deadline');
+            await h.run(2000);
+          }
+          await until(h.page, () => window.__notes.length > 0);
+          await h.settle(200);
+          assert.deepEqual(await h.notes(), [{ title: 'Lumara', body: NOT_PLAYED }]);
+          kept = await h.page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+        } finally {
+          await h.close();
+        }
+        // The program starts again 40 seconds into the same minute, with what the page had stored.
+        const again = await openQuran(browser, { ...opts, time: at('2027-01-03T07:00:40Z'), storage: kept });
+        try {
+          await again.run(5000);
+          await again.settle(200);
+          assert.deepEqual(await again.notes(), []);
+          assert.deepEqual(verseRequests(again), []);
+          assert.equal(await again.page.evaluate(() => playlist.length), 0);
+          assert.deepEqual(again.errors.map(String), []);
+        } finally {
+          await again.close();
+        }
+      });
+    }
+
+    it('a recording that loads is announced once its sound starts', { timeout: 120000 }, async () => {
+      const h = await openQuran(browser, { local: false, refusePlay: [], time: T0, storage: { lumara_qsched: SCHED } });
+      try {
+        // What had been announced when the first verse could play (its "canplay" comes before "playing").
+        await h.page.evaluate(() => audio.addEventListener('canplay', () => { window.__atCanPlay ??= window.__notes.length; }));
+        await h.run(3000);
+        await until(h.page, () => window.__notes.length > 0);
+        assert.deepEqual(await h.notes(), [{ title: 'Lumara', body: 'Now playing: Al-Faatiha' }]);
+        assert.equal(await h.page.evaluate(() => window.__atCanPlay), 0);
+      } finally {
+        await h.close();
+      }
+    });
   });
 });
 

@@ -2,7 +2,9 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness } from './lib/harness.mjs';
-import { ask, calls, openRefs, outText, until } from './references/screen.mjs';
+import { ask, askWithReading, calls, openRefs, outText, until } from './references/screen.mjs';
+import { READING, message } from './references/fixtures.mjs';
+import { dataset } from './hadith/support.mjs';
 
 describe('References', () => {
   let h;
@@ -72,13 +74,71 @@ describe('References', () => {
     it('with the local hadith search empty, the online English search gets the keywords', async () => {
       const { page, close } = await open({
         answers: { has_api_key: { ok: false }, hadith_search: { ok: [] } },
-        instrument: 'window.__online = []; searchHadith = function (terms, n) { __online.push([terms, n]); return Promise.resolve([{ coll: "Sunan Abi Dawud", num: 4777, text: "Whoever restrains anger...", grade: "Hasan", grader: "Al-Albani", score: 1 }]); };',
+        instrument: 'window.__online = []; searchHadithEditions = function (terms, n) { __online.push([terms, n]); return Promise.resolve({ matches: [{ coll: "Sunan Abi Dawud", num: 4777, text: "Whoever restrains anger...", grade: "Hasan", grader: "Al-Albani", score: 1 }], failed: 0 }); };',
       });
       try {
         await ask(page, 'anger');
         await until(page, () => document.querySelector('#referOut .refgrid'));
         assert.deepEqual(await page.evaluate(() => __online), [[['restrain', 'anger', 'pardon'], 20]]);
         assert.match(await outText(page), /Sunan Abi Dawud 4777 — Hasan \(Al-Albani\)/);
+      } finally { await close(); }
+    });
+  });
+
+  // Offline with nothing in the local database, the online search is the only source of hadith: when
+  // it cannot read its collections, the card says so in the Hadith screen's words.
+  describe('the online hadith search failing', () => {
+    const FAILED = "Couldn't load hadith — check your connection and search again.";
+    const SOME = "Some collections couldn't be loaded — check your connection; the next search tries them again.";
+    const NONE = 'No authentic (sahih/hasan) hadith matched.';
+    const ALL_FAIL = { 'eng-bukhari.json': 'fail', 'eng-muslim.json': 'fail', 'eng-abudawud.json': 'fail', 'eng-nasai.json': 'fail' };
+    // The hadith card: its head, then the text of each of its lines (a message or a hadith's reference).
+    const card = (page) => page.evaluate(() => {
+      const c = document.querySelectorAll('#referOut .refcard')[1];
+      return [c.querySelector('.rc-head').textContent,
+        ...[...c.querySelectorAll(':scope > .refempty, :scope > .ri .ri-ref')].map((e) => e.textContent)].join('\n');
+    });
+    // [what, dataset overrides, question, the card's text after its head, groups]
+    for (const [what, overrides, q, want, groups] of [
+      ['no collection loads', ALL_FAIL, 'How should I face hardship with patience?', FAILED, 0],
+      ['one collection fails and the others hold nothing', { 'eng-nasai.json': 'fail' }, 'zzzz qqqq', FAILED, 0],
+      ['one collection fails beside matches', { 'eng-nasai.json': 'fail' }, 'patience', SOME, 'some'],
+      ['every collection read and nothing found', {}, 'zzzz qqqq', NONE, 0],
+    ]) {
+      it(`without a key, ${what}`, async () => {
+        const { page, errors, close } = await open({
+          answers: { has_api_key: { ok: false }, hadith_search: { ok: [] }, quran_search: { ok: [] } },
+          services: { hadith: dataset(overrides) },
+        });
+        try {
+          await ask(page, q);
+          await until(page, () => document.querySelector('#referOut .refgrid'));
+          const text = await card(page);
+          const [head, first] = text.split('\n');
+          if (groups === 0) {
+            assert.equal(text, `From authentic Hadith — 0\n${want}`);
+          } else {
+            assert.match(head, /^From authentic Hadith — [1-9]/);
+            assert.equal(first, want);
+            assert.ok(!text.includes("Sunan an-Nasa'i"));
+          }
+          assert.deepEqual(errors.filter((e) => !/^Failed to load resource/.test(e)), []);
+          if (what === 'no collection loads') await h.screenshot(page, 'references-hadith-offline');
+        } finally { await close(); }
+      });
+    }
+
+    it('with a key: the failure stands in the cards under the reading, and the AI is told of no hadith', async () => {
+      const reading = { ok: message(JSON.stringify({ ...READING, citations: [] })) };
+      const { page, close } = await askWithReading(h, reading, 'How should I face hardship with patience?', {
+        answers: { hadith_search: { ok: [] } }, services: { hadith: dataset(ALL_FAIL) },
+      });
+      try {
+        await until(page, () => document.querySelector('#referOut .ai-body'));
+        assert.equal(await card(page), `From authentic Hadith — 0\n${FAILED}`);
+        const sent = (await calls(page, 'claude')).map((a) => a.body).filter((b) => b.max_tokens === 4000);
+        assert.equal(sent.length, 1);
+        assert.ok(!sent[0].messages[0].content.includes('HADITH ('));
       } finally { await close(); }
     });
   });

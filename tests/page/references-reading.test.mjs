@@ -130,7 +130,7 @@ describe('References: with the AI', () => {
           return message(JSON.stringify({ ...READING, citations: [{ kind: 'ayah', reference: "Qur'an 2:153" }] }));
         },
       },
-      instrument: 'searchHadith = function () { return Promise.resolve([]); };',
+      instrument: 'searchHadithEditions = function () { return Promise.resolve({ matches: [], failed: 0 }); };',
     });
     try {
       await ask(page, 'patience in hardship');

@@ -12,7 +12,7 @@ const PERSIST = [
 ];
 const LOCAL_ONLY = [
   'lumara_city', 'lumara_firedFor', 'lumara_autostart', 'lumara_closetray', 'lumara_today_collapsed',
-  'lumara_ai_key', 'lumara_ref_cache', 'lumara_ref_migrated',
+  'lumara_ai_key', 'lumara_ref_cache', 'lumara_ref_migrated', 'lumara_qsched_last',
 ];
 
 const kvSets = (page) => page.evaluate(() => __calls.filter((c) => c.cmd === 'kv_set').map((c) => c.args));
@@ -25,14 +25,14 @@ describe('storage keys and mirroring', () => {
   before(async () => { h = await Harness.start(); });
   after(async () => { await h?.stop(); });
 
-  it('lists the 24 persisted keys among the 32 local keys and one session flag', async () => {
+  it('lists the 24 persisted keys among the 33 local keys and one session flag', async () => {
     const { page, close } = await h.open();
     try {
       const t = await page.evaluate(() => ({ persist: PERSIST_KEYS, keys: STORAGE_KEYS }));
       assert.deepEqual(t.persist, PERSIST);
       const local = Object.keys(t.keys).filter((k) => t.keys[k] === 'local');
       const session = Object.keys(t.keys).filter((k) => t.keys[k] === 'session');
-      assert.equal(local.length, 32);
+      assert.equal(local.length, 33);
       assert.deepEqual(session, ['lumara_bismillah_played']);
       assert.deepEqual([...local].sort(), [...PERSIST, ...LOCAL_ONLY].sort());
     } finally { await close(); }

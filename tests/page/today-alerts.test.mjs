@@ -203,6 +203,8 @@ describe('a recording that failed does not silence the later prayers', () => {
 
         await h.page.clock.setSystemTime(at('2025-06-10T13:29:59+03:00'));
         await h.run(2000);
+        // Announced once its first verse sounds.
+        await until(h.page, () => window.__notes.length > 0);
         const bodies = (await h.notes()).map((n) => n.body);
         assert.deepEqual(bodies, ['Now playing: Al-Ikhlaas']);
 

@@ -72,6 +72,7 @@ export async function openQuran(browser, opts = {}) {
     // Verse audio is refused unless a test asks for it: a clip that really plays would end on its own
     // and move the player on in real time.
     refusePlay: opts.refusePlay || ['/data/[^/]+/\\d{6}\\.mp3'],
+    failAudio: opts.failAudio, hangAudio: opts.hangAudio,
     ...services,
   });
   h.textRequests = () => h.requests.filter((u) => u.startsWith(`${QURAN_TEXT_API}/`));
