@@ -230,6 +230,9 @@ describe('listening schedules', () => {
         let kept;
         try {
           await h.run(3000); // 07:00:01
+          // The media element asks for its file in real time, after the page's clock has moved: a
+          // loaded machine reports the request a moment later.
+          for (let i = 0; i < 300 && verseRequests(h).length === 0; i++) await new Promise((r) => setTimeout(r, 100));
           assert.equal(verseRequests(h).length, 1);
           if (deadline) {
             await h.run(deadline - 2000);
