@@ -81,24 +81,32 @@ red_shown() {  # x y w h: the part holds red (warning) text
 
 # The screens' column, between the rail and the settings panel.
 MAIN=(250 0 760 900)
+# The part of the column watched for rest: its lower half, below Today's ticking countdown (at the
+# top of the column, or, scrolled to the end, above this half). The 99 Names' border flows without
+# pause: on that screen only the tiles within it are watched.
+LOWER=(250 450 760 450)
+NAME_TILES=(310 280 630 400)
+STILL=("${LOWER[@]}")
 to_top() {
   window_click 1180 860
   xdotool key Home
-  settle 30 "${MAIN[@]}"
+  settle 30 "${STILL[@]}"
 }
 # The column scrolled to its end with the wheel (over the column: no click lands on a control).
 to_column_end() {
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
   xdotool mousemove $((wx + 440)) $((wy + 700)) click --repeat 80 --delay 30 5
-  settle 60 "${MAIN[@]}"
+  settle 60 "${STILL[@]}"
 }
 # Opens a screen from the rail: once its column has changed and come to rest.
-open_screen() {  # x y (of the rail item)
+open_screen() {  # x y (of the rail item) [x y w h: the part watched for rest on that screen]
   to_top
   mark "${MAIN[@]}"
   window_click "$1" "$2"
-  wait_for 30 changed "${MAIN[@]}" && settle 60 "${MAIN[@]}"
+  STILL=("${LOWER[@]}")
+  [ $# -eq 6 ] && STILL=("${@:3}")
+  wait_for 30 changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
 }
 
 # The rows of the hero: the lowest row of the Arabic's gold ink and the first row of the English
@@ -134,6 +142,10 @@ CITY_BOX=(1180 150)
 MANUAL_SWITCH=(1277 837)
 city_note() {  # theme
   to_column_end
+  if kv_is lumara_manual 1; then  # times from the place again, so that the note can show over them
+    window_click "${MANUAL_SWITCH[@]}"
+    expect "manual times are off ($1)" wait_for 20 kv_is lumara_manual 0
+  fi
   window_click "${CITY_BOX[@]}"
   xdotool key ctrl+a
   xdotool type --delay 60 'Leeds'
@@ -176,9 +188,10 @@ open_kursi() {  # theme
   shot "reader-2-255-$1" "${READER[@]}"
 }
 
-# References without a key list the verses the local Qur'an finds for the question's words: a
-# question whose first word finds the verse first shows its card at the top of the column; one
-# whose last word finds it last shows it at the column's end, reached with the wheel.
+# References without a key list the verses the local Qur'an finds for the question's words (each
+# word's first verses in turn, 12 at most): a question whose first word finds the verse first shows
+# its card at the top of the column; "originator" finds 6 verses and "inclining" 6:79 as its sixth,
+# so that 6:79 is the twelfth, at the column's end, reached with the wheel.
 ANSWERS=(250 450 760 450)
 CARDS=(270 500 340 380)
 ask() {  # question theme
@@ -188,15 +201,16 @@ ask() {  # question theme
   mark "${CARDS[@]}"
   xdotool key Return
   expect "the answer replaces what was shown ($2: $1)" wait_for 60 changed "${CARDS[@]}"
-  expect "the Qur'an cards are listed ($2: $1)" wait_for 90 inked 150 "${CARDS[@]}"
-  settle 60 "${MAIN[@]}"
+  expect "the Qur'an cards are listed ($2: $1)" wait_for 90 inked 100 "${CARDS[@]}"
+  settle 60 "${STILL[@]}"
 }
 references() {  # theme
   open_screen "${RAIL_REFERENCES[@]}"
   ask 'resentment' "$1"
   shot "references-15-47-$1" "${ANSWERS[@]}"
-  ask 'handhold inclining' "$1"
+  ask 'handhold' "$1"
   shot "references-31-22-$1" "${ANSWERS[@]}"
+  ask 'originator inclining' "$1"
   to_column_end
   shot "references-6-79-$1" 250 300 760 600
 }
@@ -213,9 +227,9 @@ check_screens() {  # theme
   open_screen "${RAIL_BOOKMARKS[@]}"
   mark "${MAIN[@]}"
   window_click "${BM_DUAS_TAB[@]}"
-  wait_for 30 changed "${MAIN[@]}" && settle 60 "${MAIN[@]}"
+  wait_for 30 changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
   shot "bookmarks-kursi-$1" 250 100 760 750
-  open_screen "${RAIL_NAMES[@]}"
+  open_screen "${RAIL_NAMES[@]}" "${NAME_TILES[@]}"
   shot "names-$1" 250 0 760 700
   references "$1"
 }
@@ -226,9 +240,6 @@ expect "the light theme reaches the host" wait_for 10 kv_is lumara_theme light
 check_screens light
 open_screen "${RAIL_TODAY[@]}"
 check_hero light
-# Times from the place again, so that the note can show over them.
-window_click "${MANUAL_SWITCH[@]}"
-expect "manual times are off" wait_for 20 kv_is lumara_manual 0
 city_note light
 
 cp "$WORK"/run-*.log "$ARTIFACTS/" 2>/dev/null
