@@ -139,7 +139,9 @@ check_hero() {  # theme
 CARD=(255 320 745 270)
 NOTE_BAND=(265 402 600 30)
 CITY_BOX=(1180 150)
-MANUAL_SWITCH=(1277 837)
+# The settings panel's "Set times manually" switch, lower while the panel shows the note too.
+MANUAL_SWITCH=(1277 790)
+MANUAL_SWITCH_UNDER_NOTE=(1277 837)
 city_note() {  # theme
   to_column_end
   if kv_is lumara_manual 1; then  # times from the place again, so that the note can show over them
@@ -153,7 +155,7 @@ city_note() {  # theme
   expect "the city note shows in the timetable card ($1)" wait_for 90 red_shown "${NOTE_BAND[@]}"
   settle 30 "${CARD[@]}"
   shot "today-city-note-$1" "${CARD[@]}"
-  window_click "${MANUAL_SWITCH[@]}"
+  window_click "${MANUAL_SWITCH_UNDER_NOTE[@]}"
   expect "manual times are on ($1)" wait_for 20 kv_is lumara_manual 1
   expect "the city note goes once manual times show ($1)" wait_for 30 not red_shown "${NOTE_BAND[@]}"
   settle 30 "${CARD[@]}"
