@@ -29,8 +29,10 @@ HERO=(250 0 760 100)
 
 use_home arabic
 mkdir -p "$(dirname "$DB")"
+# Typed times for when manual times are switched on.
 sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-  INSERT INTO kv VALUES('lumara_bismillah','0');"
+  INSERT INTO kv VALUES('lumara_bismillah','0');
+  INSERT INTO kv VALUES('lumara_times','{\"Fajr\":\"05:01\",\"Dhuhr\":\"12:02\",\"Asr\":\"15:03\",\"Maghrib\":\"18:04\",\"Isha\":\"19:35\"}');"
 
 kv_is() { [ "$(kv "$1")" == "$2" ]; }
 shot() {  # name x y w h: a part of the window, kept
@@ -39,10 +41,72 @@ shot() {  # name x y w h: a part of the window, kept
   import -window root -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage "$ARTIFACTS/$1.png" &&
     echo "# screenshot: $ARTIFACTS/$1.png"
 }
+# The same part as a bare image (PPM carries no time stamps: two alike drawings compare equal).
+grab() {  # file x y w h
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage -depth 8 "ppm:$1" 2>/dev/null
+}
+# Waits until the part is drawn alike twice 0.7 s apart: whatever moved (a screen rising into
+# place, a scroll, a list filling in) has come to rest.
+settle() {  # seconds x y w h
+  local end=$((SECONDS + $1))
+  shift
+  grab "$WORK/still-a.ppm" "$@"
+  while ((SECONDS < end)); do
+    sleep 0.7
+    grab "$WORK/still-b.ppm" "$@" || continue
+    cmp -s "$WORK/still-a.ppm" "$WORK/still-b.ppm" && return 0
+    mv "$WORK/still-b.ppm" "$WORK/still-a.ppm"
+  done
+  return 1
+}
+mark() { grab "$WORK/before.ppm" "$@"; }  # x y w h: the part as it is now
+changed() { grab "$WORK/now.ppm" "$@" && ! cmp -s "$WORK/before.ppm" "$WORK/now.ppm"; }
+# "INK_ROWS RED_PIXELS" of the part, counted up to the limits (see ink_rows.py; Debian's own
+# interpreter, which starts at once where a version manager's may take seconds on a loaded machine).
+ink() {  # rows red x y w h
+  grab "$WORK/ink.ppm" "${@:3}" && /usr/bin/python3 "$(dirname "$0")/ink_rows.py" "$1" "$2" < "$WORK/ink.ppm"
+}
+inked() {  # rows x y w h: at least that many rows of the part hold ink
+  local rows
+  read -r rows _ < <(ink "$1" 0 "${@:2}")
+  [ "${rows:-0}" -ge "$1" ]
+}
+red_shown() {  # x y w h: the part holds red (warning) text
+  local red
+  read -r _ red < <(ink 0 50 "$@")
+  [ "${red:-0}" -ge 50 ]
+}
+
+# The screens' column, between the rail and the settings panel.
+MAIN=(250 0 760 900)
+# The part of the column watched for rest: its lower half, below Today's ticking countdown (at the
+# top of the column, or, scrolled to the end, above this half). The 99 Names' border flows without
+# pause: on that screen only the tiles within it are watched.
+LOWER=(250 450 760 450)
+NAME_TILES=(310 280 630 400)
+STILL=("${LOWER[@]}")
 to_top() {
   window_click 1180 860
   xdotool key Home
-  sleep 0.5
+  settle 30 "${STILL[@]}"
+}
+# The column scrolled to its end with the wheel (over the column: no click lands on a control).
+to_column_end() {
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  xdotool mousemove $((wx + 440)) $((wy + 700)) click --repeat 80 --delay 30 5
+  settle 60 "${STILL[@]}"
+}
+# Opens a screen from the rail: once its column has changed and come to rest.
+open_screen() {  # x y (of the rail item) [x y w h: the part watched for rest on that screen]
+  to_top
+  mark "${MAIN[@]}"
+  window_click "$1" "$2"
+  STILL=("${LOWER[@]}")
+  [ $# -eq 6 ] && STILL=("${@:3}")
+  wait_for 30 changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
 }
 
 # The rows of the hero: the lowest row of the Arabic's gold ink and the first row of the English
@@ -69,96 +133,116 @@ check_hero() {  # theme
   expect "the Bismillah's marks stay above the English line ($1)" test "$arabic" -lt "$((english - 1))"
 }
 
+# Today with no connection: a typed city says that finding a place needs one (in red, in the
+# timetable card, under the place's name), and the note goes once manual times show there. Only the
+# note's band is searched for red: gold text elsewhere is drawn with reddish fringes.
+CARD=(255 320 745 270)
+NOTE_BAND=(265 402 600 30)
+CITY_BOX=(1180 150)
+# The settings panel's "Set times manually" switch, lower while the panel shows the note too.
+MANUAL_SWITCH=(1277 790)
+MANUAL_SWITCH_UNDER_NOTE=(1277 837)
+city_note() {  # theme
+  to_column_end
+  if kv_is lumara_manual 1; then  # times from the place again, so that the note can show over them
+    window_click "${MANUAL_SWITCH[@]}"
+    expect "manual times are off ($1)" wait_for 20 kv_is lumara_manual 0
+  fi
+  window_click "${CITY_BOX[@]}"
+  xdotool key ctrl+a
+  xdotool type --delay 60 'Leeds'
+  xdotool key Return
+  expect "the city note shows in the timetable card ($1)" wait_for 90 red_shown "${NOTE_BAND[@]}"
+  settle 30 "${CARD[@]}"
+  shot "today-city-note-$1" "${CARD[@]}"
+  window_click "${MANUAL_SWITCH_UNDER_NOTE[@]}"
+  expect "manual times are on ($1)" wait_for 20 kv_is lumara_manual 1
+  expect "the city note goes once manual times show ($1)" wait_for 30 not red_shown "${NOTE_BAND[@]}"
+  settle 30 "${CARD[@]}"
+  shot "today-manual-times-$1" "${CARD[@]}"
+}
+
 expect "the program starts with its window" start_lumara arabic
 expect "the page is drawn" wait_for 120 page_drawn
-sleep 2
 check_hero dark
+city_note dark
 
-# The reader at Āyat al-Kursī (2:255): a search for a word of it, then its first result.
-open_kursi() {
-  window_click "${RAIL_QURAN[@]}"
-  sleep 2
+# The reader at Āyat al-Kursī (2:255): a search for a word of it, then its first result, clicked
+# once the results have replaced what the reader showed; kept once the verse has come to rest.
+READER=(250 240 760 580)
+READER_TEXT=(300 260 650 540)
+RESULT_ROW=(300 310 650 50)
+open_kursi() {  # theme
+  open_screen "${RAIL_QURAN[@]}"
   window_click "${SEARCH_BOX[@]}"
   xdotool key ctrl+a
   xdotool type --delay 120 'somnolence'
+  mark "${READER_TEXT[@]}"
   xdotool key Return
-  sleep 3
+  expect "the reader's text changes for the search ($1)" wait_for 60 changed "${READER_TEXT[@]}"
+  expect "the first result is listed ($1)" wait_for 60 inked 10 "${RESULT_ROW[@]}"
+  settle 30 "${READER_TEXT[@]}"
+  mark "${READER_TEXT[@]}"
   window_click "${FIRST_RESULT[@]}"
-  sleep 3
+  expect "the verse opens ($1)" wait_for 60 changed "${READER_TEXT[@]}"
+  expect "the reader is filled with the surah ($1)" wait_for 90 inked 300 "${READER_TEXT[@]}"
+  settle 60 "${READER[@]}"
+  shot "reader-2-255-$1" "${READER[@]}"
 }
-open_kursi
-shot reader-2-255-dark 250 240 760 580
 
-to_top
-window_click "${RAIL_DUAS[@]}"
-sleep 2
-shot duas-kursi-dark 250 150 760 700
-# Its heart keeps Āyat al-Kursī (the first card) among the bookmarked du'as.
-window_click "${FIRST_HEART[@]}"
-expect "Āyat al-Kursī is bookmarked" wait_for 10 kv_is lumara_dua_bm '["protection"]'
-to_top
-window_click "${RAIL_BOOKMARKS[@]}"
-sleep 2
-window_click "${BM_DUAS_TAB[@]}"
-sleep 2
-shot bookmarks-kursi-dark 250 100 760 750
-to_top
-window_click "${RAIL_NAMES[@]}"
-sleep 2
-shot names-dark 250 0 760 700
-
-# References without a key: the Qur'an cards of the verses found (15:47 among them, wrapped), each
-# with its Arabic from the card's right edge; kept as the column's first screens.
-answers_shown() {  # the Qur'an column's heading has replaced the empty area under the question
-  shot refs-now 250 480 760 120 >/dev/null
-  [ "$(convert "$ARTIFACTS/refs-now.png" -colorspace Gray -format '%[fx:maxima>0.5]' info:)" == 1 ]
-}
-references() {  # theme
-  to_top
-  window_click "${RAIL_REFERENCES[@]}"
-  sleep 2
+# References without a key list the verses the local Qur'an finds for the question's words (each
+# word's first verses in turn, 12 at most): a question whose first word finds the verse first shows
+# its card at the top of the column; "originator" finds 6 verses and "inclining" 6:79 as its sixth,
+# so that 6:79 is the twelfth, at the column's end, reached with the wheel.
+ANSWERS=(250 450 760 450)
+CARDS=(270 500 340 380)
+ask() {  # question theme
   window_click "${QUESTION[@]}"
   xdotool key ctrl+a
-  xdotool type --delay 40 'brothers on thrones facing each other, my face turned to the Creator of the heavens'
+  xdotool type --delay 40 "$1"
+  mark "${CARDS[@]}"
   xdotool key Return
-  expect "the references are listed ($1)" wait_for 90 answers_shown
-  rm -f "$ARTIFACTS/refs-now.png"
-  sleep 2
-  shot "references-quran-$1" 250 450 760 450
-  window_click 700 650
-  xdotool key Page_Down
-  sleep 1
-  shot "references-quran-$1-2" 250 0 760 900
+  expect "the answer replaces what was shown ($2: $1)" wait_for 60 changed "${CARDS[@]}"
+  expect "the Qur'an cards are listed ($2: $1)" wait_for 90 inked 100 "${CARDS[@]}"
+  settle 60 "${STILL[@]}"
 }
-references dark
+references() {  # theme
+  open_screen "${RAIL_REFERENCES[@]}"
+  ask 'resentment' "$1"
+  shot "references-15-47-$1" "${ANSWERS[@]}"
+  ask 'handhold' "$1"
+  shot "references-31-22-$1" "${ANSWERS[@]}"
+  ask 'originator inclining' "$1"
+  to_column_end
+  shot "references-6-79-$1" 250 300 760 600
+}
 
-for theme in light; do
-  window_click "${THEME_BTN[@]}"
-  expect "the light theme reaches the host" wait_for 10 kv_is lumara_theme "$theme"
-  sleep 1
-  to_top
-  window_click "${RAIL_NAMES[@]}"
-  sleep 4
-  shot names-light 250 0 760 700
-  to_top
-  window_click "${RAIL_DUAS[@]}"
-  sleep 2
-  shot duas-kursi-light 250 150 760 700
-  to_top
-  window_click "${RAIL_BOOKMARKS[@]}"
-  sleep 2
+check_screens() {  # theme
+  open_kursi "$1"
+  open_screen "${RAIL_DUAS[@]}"
+  shot "duas-kursi-$1" 250 150 760 700
+  if [ "$1" == dark ]; then
+    # Its heart keeps Āyat al-Kursī (the first card) among the bookmarked du'as.
+    window_click "${FIRST_HEART[@]}"
+    expect "Āyat al-Kursī is bookmarked" wait_for 10 kv_is lumara_dua_bm '["protection"]'
+  fi
+  open_screen "${RAIL_BOOKMARKS[@]}"
+  mark "${MAIN[@]}"
   window_click "${BM_DUAS_TAB[@]}"
-  sleep 2
-  shot bookmarks-kursi-light 250 100 760 750
-  to_top
-  open_kursi
-  shot reader-2-255-light 250 240 760 580
-  references light
-  to_top
-  window_click "${RAIL_TODAY[@]}"
-  sleep 2
-  check_hero light
-done
+  wait_for 30 changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
+  shot "bookmarks-kursi-$1" 250 100 760 750
+  open_screen "${RAIL_NAMES[@]}" "${NAME_TILES[@]}"
+  shot "names-$1" 250 0 760 700
+  references "$1"
+}
+check_screens dark
+
+window_click "${THEME_BTN[@]}"
+expect "the light theme reaches the host" wait_for 10 kv_is lumara_theme light
+check_screens light
+open_screen "${RAIL_TODAY[@]}"
+check_hero light
+city_note light
 
 cp "$WORK"/run-*.log "$ARTIFACTS/" 2>/dev/null
 finish "Arabic lines"
