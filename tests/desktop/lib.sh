@@ -281,6 +281,13 @@ screenshot() {  # name (without .png)
 # The web view's local storage: WebKit keeps the values as UTF-16 text in its own SQLite file.
 store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
 utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+# Puts a location into the stopped program's page store. The restored setting lumara_bismillah is
+# taken out, so that its coming back tells that the next start's page ran.
+store_city() {  # city_json
+  sqlite3 -cmd ".timeout 5000" "$(store_file)" \
+    "DELETE FROM ItemTable WHERE key='lumara_bismillah';
+     INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$1")')"
+}
 # The web view's copy of a local-storage key holds exactly VALUE.
 local_storage_has() {  # key value
   [ -f "$(store_file)" ] || return 1

@@ -131,9 +131,7 @@ stop_program
 
 # --- 2. London, as the page stores it: Nearby cannot reach its service -------------------------------
 CITY_JSON='{"name":"London","lat":51.5074,"lon":-0.1278,"tz":"Europe/London","manual":true}'
-sqlite3 -cmd ".timeout 5000" "$(store_file)" \
-  "DELETE FROM ItemTable WHERE key='lumara_bismillah';
-   INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$CITY_JSON")')"
+store_city "$CITY_JSON"
 expect "the program starts again" start_lumara offline
 expect "the page is drawn again" wait_for 120 page_drawn
 expect "the page has started (its setting restored again)" wait_for 120 local_storage_has lumara_bismillah 0

@@ -42,9 +42,7 @@ stop_program
 # --- 2. a confirmed location, London, as the page stores it -----------------------------------------
 # The restored setting is taken out, so that its coming back tells that the next start's page ran.
 CITY_JSON='{"name":"London","lat":51.5074,"lon":-0.1278,"tz":"Europe/London","manual":true}'
-sqlite3 -cmd ".timeout 5000" "$(store_file)" \
-  "DELETE FROM ItemTable WHERE key='lumara_bismillah';
-   INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$CITY_JSON")')"
+store_city "$CITY_JSON"
 expect "the location is in the page's store" local_storage_has lumara_city "$CITY_JSON"
 
 # --- 3. the Qibla screen in the window -----------------------------------------------------------

@@ -79,9 +79,7 @@ expect "the program starts" start_lumara late
 expect "the page restores its settings into its local storage" wait_for 120 local_storage_has lumara_bismillah 0
 stop_program
 CITY_JSON='{"name":"Oslo","lat":59.9139,"lon":10.7522,"tz":"Europe/Oslo","manual":true}'
-sqlite3 -cmd ".timeout 5000" "$(store_file)" \
-  "DELETE FROM ItemTable WHERE key='lumara_bismillah';
-   INSERT OR REPLACE INTO ItemTable(key, value) VALUES('lumara_city', X'$(utf16_hex "$CITY_JSON")')"
+store_city "$CITY_JSON"
 
 # --- 2. 23:xx: the ring names Isha, at 00:12 -------------------------------------------------------
 TZ=$(zone_for_hour 23)
