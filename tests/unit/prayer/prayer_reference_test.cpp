@@ -13,7 +13,6 @@
 //  - the Hijri dates of the JavaScript calendar "islamic-civil" over 130 years.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -232,11 +231,9 @@ TEST(PrayerReference, LowSunDaysHaveTheUsualAsr) {
     if (c.at("kind") != "low_sun") continue;
     const PrayerDay day = compute_high_latitude(c);  // throws if the day is refused
     ++days;
-    for (const char* prayer : {"dhuhr", "asr"}) {
-      const Named& p = *std::find_if(std::begin(kPrayers), std::end(kPrayers),
-                                     [&](const Named& n) { return std::string(n.key) == prayer; });
-      const int diff = dial_apart(day.*p.field, c.at("praytime").at(prayer).get<int64_t>());
-      EXPECT_LE(diff, 60) << describe_high(c, prayer) << ": " << hms(day.*p.field);
+    for (const Named& p : {Named{"dhuhr", &PrayerDay::dhuhr}, Named{"asr", &PrayerDay::asr}}) {
+      const int diff = dial_apart(day.*p.field, c.at("praytime").at(p.key).get<int64_t>());
+      EXPECT_LE(diff, 60) << describe_high(c, p.key) << ": " << hms(day.*p.field);
     }
   }
   EXPECT_GT(days, 40u);
