@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR="${LUMARA_BUILD_DIR:-build}"
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"
+# The resource file bounds how many desktop tests share the machine at once (tests/desktop/CMakeLists.txt).
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --resource-spec-file "$PWD/tests/ctest-resources.json"

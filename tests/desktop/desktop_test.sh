@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The desktop program end to end. Runs inside:
-#   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash desktop_test.sh \
+#   bash own_display.sh "-screen 0 1280x800x24" dbus-run-session -- bash desktop_test.sh \
 #     LUMARA_TESTPAGE LUMARA X_CLOSE_REQUEST ARTIFACT_DIR REAL_PAGE(yes|no)
 # with HOME and the XDG folders in a temporary folder, a tray host (trayer), a notification daemon
 # watched with dbus-monitor, and a stand-in browser registered for https links.

@@ -2,7 +2,7 @@
 # What every desktop test shares: a private HOME per profile, checks that print "ok"/"FAIL", polling,
 # finding the program's windows, the tray host and its menu, and the desktop session's services.
 # Sourced by the desktop test scripts, which run inside
-#   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash SCRIPT ...
+#   bash own_display.sh "-screen 0 1280x800x24" dbus-run-session -- bash SCRIPT ...
 # A script sets ARTIFACTS before sourcing this file and calls start_session_services once.
 
 WORK="$(mktemp -d)"

@@ -3,7 +3,7 @@
 # its properties and menu and sends it what a panel would (Activate, the menu's "clicked" events);
 # a watcher that appears after start-up still gets the item, and the XEmbed icon serves while no
 # watcher is on the bus. Runs inside:
-#   xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash tray_test.sh \
+#   bash own_display.sh "-screen 0 1280x800x24" dbus-run-session -- bash tray_test.sh \
 #     LUMARA_TESTPAGE X_CLOSE_REQUEST ARTIFACT_DIR
 set -uo pipefail
 TESTPAGE="$(realpath "$1")"

@@ -56,7 +56,7 @@ quiet_bus() { grep -v "Failed to set fd limit" >&2 || true; }
 
 status=0
 if [ "$with_display" = 1 ]; then
-  xvfb-run -a -s "-screen 0 640x480x24" dbus-run-session -- bash -c "$inner" bash "$@" \
+  bash "$(dirname "$0")/../../desktop/own_display.sh" "-screen 0 640x480x24" dbus-run-session -- bash -c "$inner" bash "$@" \
     2> >(quiet_bus) || status=$?
 else
   dbus-run-session -- bash -c "$inner" bash "$@" 2> >(quiet_bus) || status=$?
