@@ -159,11 +159,27 @@ grep -o '"Scheduled recitation skipped[^"]*"' "$WORK/notify.log" && fail "the sc
 cp "$WORK/notify.log" "$ARTIFACTS/notify.log" 2>/dev/null
 
 # After Today was scrolled to its end, the Qur'an screen opens at its top, in both themes: its head
-# reads the same before and after the Home key.
+# reads the same before and after the Home key. After Today's settings were scrolled to their end,
+# the Qur'an panel opens at its top, with the surah list (dark) and the juz list (light): the panel
+# (its scroll bar left out) reads the same before and after the wheel turns it up.
 head_crop() {  # file
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
   import -window root -crop "${HEAD_CROP[0]}x${HEAD_CROP[1]}+$((wx + HEAD_CROP[2]))+$((wy + HEAD_CROP[3]))" "$1"
+}
+PANEL_CROP=(280 840 1030 30)
+panel_crop() {  # file
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root -crop "${PANEL_CROP[0]}x${PANEL_CROP[1]}+$((wx + PANEL_CROP[2]))+$((wy + PANEL_CROP[3]))" -depth 8 "ppm:$1"
+}
+# Turns the wheel over the panel (4: up, 5: down), then takes the pointer off it, so that no row
+# shows its hover border.
+panel_wheel() {  # button
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  xdotool mousemove $((wx + 1180)) $((wy + 500)) click --repeat 30 --delay 20 "$1" mousemove $((wx + 125)) $((wy + 700))
+  sleep 1
 }
 for theme in dark light; do
   if [ "$theme" == light ]; then
@@ -184,5 +200,21 @@ for theme in dark light; do
   sleep 1
   head_crop "$WORK/head-top.png"
   expect "the Qur'an screen opens at its top after Today was scrolled ($theme)" cmp -s "$WORK/head-opened.png" "$WORK/head-top.png"
+
+  [ "$theme" == light ] && window_click "${JUZ_TAB[@]}"
+  window_click "${RAIL_TODAY[@]}"
+  sleep 1
+  panel_crop "$WORK/today-panel-top.ppm"
+  panel_wheel 5
+  panel_crop "$WORK/today-panel-end.ppm"
+  expect "the Today settings scroll down ($theme)" not cmp -s "$WORK/today-panel-top.ppm" "$WORK/today-panel-end.ppm"
+  screenshot "today-settings-scrolled-$theme"
+  window_click "${RAIL_QURAN[@]}"
+  sleep 2
+  screenshot "quran-panel-after-today-$theme"
+  panel_crop "$WORK/panel-opened.ppm"
+  panel_wheel 4
+  panel_crop "$WORK/panel-top.ppm"
+  expect "the Qur'an panel opens at its top after Today's settings were scrolled ($theme)" cmp -s "$WORK/panel-opened.ppm" "$WORK/panel-top.ppm"
 done
 finish "Qur'an screen"
