@@ -35,13 +35,17 @@ while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html"
 PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
 
 # A listening schedule for Al-Ikhlaas (112) every day, two to three minutes from now, stored in the
-# host's copy of the settings before the first start (the page restores it from there).
+# host's copy of the settings before the first start (the page restores it from there). Prayer times
+# typed in, with alerts off, are restored the same way: the Today settings draw them.
 use_home quran
 AT=$(date -d '+3 min' +%H:%M)
 mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
   INSERT INTO kv VALUES('lumara_qsched','[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$AT\",\"enabled\":true,\"surahs\":[{\"n\":112,\"time\":\"$AT\"}]}]');
-  INSERT INTO kv VALUES('lumara_bismillah','0');"
+  INSERT INTO kv VALUES('lumara_bismillah','0');
+  INSERT INTO kv VALUES('lumara_manual','1');
+  INSERT INTO kv VALUES('lumara_azan_enable','0');
+  INSERT INTO kv VALUES('lumara_times','{\"Fajr\":\"04:31\",\"Dhuhr\":\"12:02\",\"Asr\":\"15:33\",\"Maghrib\":\"18:44\",\"Isha\":\"20:15\"}');"
 echo "# schedule at $AT"
 
 # The page is drawn once the rail's dark ground is on screen (the window starts out light).
@@ -69,8 +73,21 @@ choose_below() {  # x y steps key value
   return 1
 }
 
+# The switch centred at (x, y) in the window is drawn on: the left end of its track shows the teal
+# fill (switched off, the knob sits there).
+switch_on() {  # x y
+  local wx wy rgb
+  read -r wx wy _ _ < <(geometry_of "$W")
+  rgb=$(import -window root -crop "1x1+$((wx + $1 - 12))+$((wy + $2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ -n "$rgb" ] && [ $((16#${rgb:3:2} - 16#${rgb:1:2})) -gt 60 ] && [ $((16#${rgb:5:2} - 16#${rgb:1:2})) -gt 60 ]
+}
+ALERT_SWITCH=(1277 478)
+MANUAL_SWITCH=(1277 790)
+
 expect "the program starts with its window" start_lumara quran
 expect "the page is drawn" wait_for 120 page_drawn
+expect "the Today settings draw the restored typed times: \"Set times manually\" on" wait_for 30 switch_on "${MANUAL_SWITCH[@]}"
+expect "the Today settings draw the restored alerts: \"Alert at prayer time\" off" not switch_on "${ALERT_SWITCH[@]}"
 sleep 2
 screenshot today
 import -window root -crop "$PLAYER_CROP" "$WORK/bar-before.png"
