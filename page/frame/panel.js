@@ -26,7 +26,18 @@ function hadithPanelNote() {
     'and the two Sahih collections can be browsed chapter by chapter.';
 }
 
+// The screen whose controls the panel holds; a redraw for the same screen keeps the panel's scroll.
+var panelView = null;
+
+// A screen's controls open at the panel's top: the scroll of the screen before would leave them
+// part-way down (the reading list opened at surah 5 after the Today settings had been scrolled). A
+// panel that flows with the page (a narrow window) has no scroll of its own, and nothing moves.
 function updatePanel(view) {
+  if (view !== panelView) {
+    var box = document.querySelector('.panel');
+    if (box) box.scrollTop = 0;
+  }
+  panelView = view;
   var info = PANEL_INFO[view] || { title: null, note: '' };
   document.getElementById('panelTitle').textContent = info.title || 'Panel';
   document.getElementById('panelDoc').textContent = view === 'home' ? 'Location · calculation · adhan' : 'Contextual controls';

@@ -7,8 +7,10 @@ function startupStep(fn) {
 function syncReciterUi() {
   var label = document.getElementById('pReciter');
   if (label) label.textContent = reciterName();
-  var sel = document.getElementById('reciterSel');
-  if (sel) sel.value = reciterId();
+  ['reciterSel', 'reciterSelP'].forEach(function (id) {
+    var sel = document.getElementById(id);
+    if (sel) sel.value = reciterId();
+  });
 }
 
 // Values restored from the host's copy after the web view's storage was lost take effect in this run:
@@ -20,14 +22,23 @@ function applyRestoredSettings() {
   startupStep(syncRefPickers);
 }
 
-// What shows the restored settings once the host's copy has been taken.
-function showRestored() {
+// Settings that decide the day's times and the adhans handed to the host.
+var PRAYER_KEYS = ['lumara_manual', 'lumara_times', 'lumara_method', 'lumara_school', 'lumara_azan_enable'];
+
+// What shows the restored settings once the host's copy has been taken; changed: the keys the restore
+// gave new values. The timetable and the Today settings were drawn from the values before it, so both
+// are drawn again when it changed what they show: the switches, pickers and typed times then agree
+// with the times in force.
+function showRestored(changed) {
+  changed = Array.isArray(changed) ? changed : [];
   startupStep(updateBmBadge);
   startupStep(setAutoIcon);
   startupStep(renderDuas);
   applyRestoredSettings();
   startupStep(initEdition);
   startupStep(syncReciterUi);
+  if (changed.some(function (k) { return PRAYER_KEYS.indexOf(k) >= 0; })) startupStep(refreshPrayer);
+  if (changed.length && panelView === 'home') startupStep(function () { updatePanel('home'); });
   startupStep(loadDailyVerse);
 }
 
@@ -40,18 +51,13 @@ var RESTORE_RETRY_MS = [2000, 4000, 8000, 15000];
 function restoreLater(attempt) {
   var delay = RESTORE_RETRY_MS[Math.min(attempt, RESTORE_RETRY_MS.length - 1)];
   setTimeout(function () {
-    hydratePersisted(writtenSinceLoad).then(function (answered) {
-      if (!answered) {
+    hydratePersisted(writtenSinceLoad).then(function (changed) {
+      if (!changed) {
         restoreLater(attempt + 1);
         return;
       }
       Object.keys(writtenSinceLoad).forEach(mirror);
-      startupStep(refreshPrayer);
-      startupStep(function () {
-        var home = document.getElementById('home');
-        if (home && home.classList.contains('active')) updatePanel('home');
-      });
-      showRestored();
+      showRestored(changed);
     });
   }, delay);
 }
@@ -86,7 +92,7 @@ function restoreLater(attempt) {
   initHadithLocal();
   // Waits for the restore and the Qur'an probe; neither rejects.
   Promise.all([hydratePersisted(), quranProbe]).then(function (done) {
-    showRestored();
+    showRestored(done[0]);
     if (done[0] === false) restoreLater(0);
   });
 

@@ -53,17 +53,21 @@ function mirror(key) {
 
 // Writes the host's copy of each persisted key into local storage (host value wins); rows of other
 // keys, empty values, keys named in `keep` and anything that is not a text pair are ignored.
-// Resolves in every case; with false when the host could not answer (its store unavailable).
+// Resolves in every case: with the keys whose local value it changed (what is drawn from them is
+// then out of date), or with false when the host could not answer (its store unavailable).
 function hydratePersisted(keep) {
   if (!bridgeHas('core')) return Promise.resolve();
   return hostCall('kv_all', {}).then(function (rows) {
-    if (!Array.isArray(rows)) return true;
+    var changed = [];
+    if (!Array.isArray(rows)) return changed;
     rows.forEach(function (row) {
       if (!row || typeof row.key !== 'string' || typeof row.value !== 'string') return;
       if (row.value === '' || PERSIST_KEYS.indexOf(row.key) < 0) return;
       if (keep && Object.prototype.hasOwnProperty.call(keep, row.key)) return;
+      var was = lsGet(row.key);
       lsSet(row.key, row.value);
+      if (lsGet(row.key) !== was) changed.push(row.key);
     });
-    return true;
+    return changed;
   }).catch(function () { return false; });
 }

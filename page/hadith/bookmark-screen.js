@@ -64,7 +64,10 @@ function renderBookmarks() {
     row.addEventListener('click', function () {
       var m = surahMeta(s);
       showView('quran');
+      // The reading list marks the surah opened, as for a search result.
+      selKey = 's' + s;
       openSurah(s, m.name, m.englishName, m.count, a);
+      markBrowseRow();
     });
     el.appendChild(row);
   });

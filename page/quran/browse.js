@@ -57,10 +57,26 @@ function loadSurahs() {
   });
 }
 
+// Marks the row of the surah or juz open in the reader and brings it into the panel's view.
 function markBrowseRow() {
+  var marked = null;
   document.querySelectorAll('#browseList .b-row').forEach(function (r) {
-    r.classList.toggle('active', r.dataset.key === selKey);
+    var on = r.dataset.key === selKey;
+    r.classList.toggle('active', on);
+    if (on) marked = r;
   });
+  if (marked) revealBrowseRow(marked);
+}
+
+// A row wholly outside the panel's view is centred in it. Only the panel's own scroll moves: where the
+// panel flows with the page (a narrow window) it has none, and the page stays where it is.
+function revealBrowseRow(row) {
+  var box = row.closest('.panel');
+  if (!box) return;
+  var br = box.getBoundingClientRect();
+  var rr = row.getBoundingClientRect();
+  if (rr.bottom > br.top && rr.top < br.bottom) return;
+  box.scrollTop = Math.max(0, box.scrollTop + (rr.top - br.top) - (box.clientHeight - rr.height) / 2);
 }
 
 function browseOpen(kind, n) {

@@ -292,4 +292,5 @@ function goAyah(s, a, ar, en, count) {
   var meta = surahMeta(s);
   selKey = 's' + Number(s);
   openSurah(Number(s), ar || meta.name, en || meta.englishName, count || meta.count, Number(a));
+  markBrowseRow();
 }

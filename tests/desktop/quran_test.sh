@@ -35,13 +35,17 @@ while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html"
 PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
 
 # A listening schedule for Al-Ikhlaas (112) every day, two to three minutes from now, stored in the
-# host's copy of the settings before the first start (the page restores it from there).
+# host's copy of the settings before the first start (the page restores it from there). Prayer times
+# typed in, with alerts off, are restored the same way: the Today settings draw them.
 use_home quran
 AT=$(date -d '+3 min' +%H:%M)
 mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
   INSERT INTO kv VALUES('lumara_qsched','[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$AT\",\"enabled\":true,\"surahs\":[{\"n\":112,\"time\":\"$AT\"}]}]');
-  INSERT INTO kv VALUES('lumara_bismillah','0');"
+  INSERT INTO kv VALUES('lumara_bismillah','0');
+  INSERT INTO kv VALUES('lumara_manual','1');
+  INSERT INTO kv VALUES('lumara_azan_enable','0');
+  INSERT INTO kv VALUES('lumara_times','{\"Fajr\":\"04:31\",\"Dhuhr\":\"12:02\",\"Asr\":\"15:33\",\"Maghrib\":\"18:44\",\"Isha\":\"20:15\"}');"
 echo "# schedule at $AT"
 
 # The page is drawn once the rail's dark ground is on screen (the window starts out light).
@@ -69,8 +73,21 @@ choose_below() {  # x y steps key value
   return 1
 }
 
+# The switch centred at (x, y) in the window is drawn on: the left end of its track shows the teal
+# fill (switched off, the knob sits there).
+switch_on() {  # x y
+  local wx wy rgb
+  read -r wx wy _ _ < <(geometry_of "$W")
+  rgb=$(import -window root -crop "1x1+$((wx + $1 - 12))+$((wy + $2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ -n "$rgb" ] && [ $((16#${rgb:3:2} - 16#${rgb:1:2})) -gt 60 ] && [ $((16#${rgb:5:2} - 16#${rgb:1:2})) -gt 60 ]
+}
+ALERT_SWITCH=(1277 478)
+MANUAL_SWITCH=(1277 790)
+
 expect "the program starts with its window" start_lumara quran
 expect "the page is drawn" wait_for 120 page_drawn
+expect "the Today settings draw the restored typed times: \"Set times manually\" on" wait_for 30 switch_on "${MANUAL_SWITCH[@]}"
+expect "the Today settings draw the restored alerts: \"Alert at prayer time\" off" not switch_on "${ALERT_SWITCH[@]}"
 sleep 2
 screenshot today
 import -window root -crop "$PLAYER_CROP" "$WORK/bar-before.png"
@@ -159,11 +176,27 @@ grep -o '"Scheduled recitation skipped[^"]*"' "$WORK/notify.log" && fail "the sc
 cp "$WORK/notify.log" "$ARTIFACTS/notify.log" 2>/dev/null
 
 # After Today was scrolled to its end, the Qur'an screen opens at its top, in both themes: its head
-# reads the same before and after the Home key.
+# reads the same before and after the Home key. After Today's settings were scrolled to their end,
+# the Qur'an panel opens at its top, with the surah list (dark) and the juz list (light): the panel
+# (its scroll bar left out) reads the same before and after the wheel turns it up.
 head_crop() {  # file
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
   import -window root -crop "${HEAD_CROP[0]}x${HEAD_CROP[1]}+$((wx + HEAD_CROP[2]))+$((wy + HEAD_CROP[3]))" "$1"
+}
+PANEL_CROP=(280 840 1030 30)
+panel_crop() {  # file
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  import -window root -crop "${PANEL_CROP[0]}x${PANEL_CROP[1]}+$((wx + PANEL_CROP[2]))+$((wy + PANEL_CROP[3]))" -depth 8 "ppm:$1"
+}
+# Turns the wheel over the panel (4: up, 5: down), then takes the pointer off it, so that no row
+# shows its hover border.
+panel_wheel() {  # button
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  xdotool mousemove $((wx + 1180)) $((wy + 500)) click --repeat 30 --delay 20 "$1" mousemove $((wx + 125)) $((wy + 700))
+  sleep 1
 }
 for theme in dark light; do
   if [ "$theme" == light ]; then
@@ -184,5 +217,21 @@ for theme in dark light; do
   sleep 1
   head_crop "$WORK/head-top.png"
   expect "the Qur'an screen opens at its top after Today was scrolled ($theme)" cmp -s "$WORK/head-opened.png" "$WORK/head-top.png"
+
+  [ "$theme" == light ] && window_click "${JUZ_TAB[@]}"
+  window_click "${RAIL_TODAY[@]}"
+  sleep 1
+  panel_crop "$WORK/today-panel-top.ppm"
+  panel_wheel 5
+  panel_crop "$WORK/today-panel-end.ppm"
+  expect "the Today settings scroll down ($theme)" not cmp -s "$WORK/today-panel-top.ppm" "$WORK/today-panel-end.ppm"
+  screenshot "today-settings-scrolled-$theme"
+  window_click "${RAIL_QURAN[@]}"
+  sleep 2
+  screenshot "quran-panel-after-today-$theme"
+  panel_crop "$WORK/panel-opened.ppm"
+  panel_wheel 4
+  panel_crop "$WORK/panel-top.ppm"
+  expect "the Qur'an panel opens at its top after Today's settings were scrolled ($theme)" cmp -s "$WORK/panel-opened.ppm" "$WORK/panel-top.ppm"
 done
 finish "Qur'an screen"

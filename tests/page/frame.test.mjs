@@ -418,3 +418,132 @@ describe('player bar', () => {
     } finally { await close(); }
   });
 });
+
+describe('right panel: where a screen\'s controls open', () => {
+  let h;
+  before(async () => { h = await Harness.start(); });
+  after(async () => { await h?.stop(); });
+  // In the host, so that the Today settings carry their App group, as tall as they are in use.
+  const CAIRO = JSON.stringify({ name: 'Cairo', lat: 30.04, lon: 31.24 });
+  const open = (opts = {}) => h.open({ bridge: 'stub', ...opts, storage: { lumara_city: CAIRO, ...(opts.storage || {}) } });
+
+  const scrollPanel = (page, y) => page.evaluate((to) => {
+    const box = document.querySelector('.panel');
+    box.scrollTop = to;
+    return box.scrollTop;
+  }, y);
+  // The panel's scroll, the reading list's marked row, and the rows wholly in the panel's view.
+  const panelState = (page) => page.evaluate(() => {
+    const box = document.querySelector('.panel');
+    const b = box.getBoundingClientRect();
+    const rows = [...document.querySelectorAll('#browseList .b-row')];
+    const seen = rows.filter((r) => { const x = r.getBoundingClientRect(); return x.top >= b.top && x.bottom <= b.bottom; });
+    return {
+      scrollTop: box.scrollTop,
+      marked: rows.filter((r) => r.classList.contains('active')).map((r) => r.dataset.key),
+      first: seen.length ? seen[0].dataset.key : null,
+      seen: seen.map((r) => r.dataset.key),
+    };
+  });
+  const listFilled = (page, n) => until(page, (count) => document.querySelectorAll('#browseList .b-row').length === count, n);
+
+  it('opens the reading list at surah 1, or juz 1, after the Today settings were scrolled', async () => {
+    const { page, errors, close } = await open();
+    try {
+      assert.ok(await scrollPanel(page, 10000) > 200, 'the Today settings are taller than the panel');
+      await page.click('.rail .nav-item[data-view="quran"]');
+      await listFilled(page, 114);
+      assert.deepEqual(await panelState(page).then((s) => [s.scrollTop, s.first, s.marked]), [0, 's1', ['s1']]);
+
+      await page.click('#panelBody .seg-panel button[data-mode="juz"]');
+      await page.click('.rail .nav-item[data-view="home"]');
+      assert.ok(await scrollPanel(page, 10000) > 200);
+      await page.click('.rail .nav-item[data-view="quran"]');
+      await listFilled(page, 30);
+      assert.deepEqual(await panelState(page).then((s) => [s.scrollTop, s.first]), [0, 'j1']);
+      assert.deepEqual(errors, []);
+    } finally { await close(); }
+  });
+
+  it('opens every screen\'s controls at the panel\'s top; a redraw for the same screen keeps its place', async () => {
+    // Every panel as tall as the Today settings, so that each one could keep a scroll.
+    const tall = `var __drawPanel = updatePanel;
+      updatePanel = function (v) {
+        __drawPanel(v);
+        var pad = document.createElement('div');
+        pad.style.height = '2000px';
+        document.getElementById('panelBody').appendChild(pad);
+      };`;
+    const { page, close } = await open({ instrument: tall });
+    try {
+      for (const id of [...SCREENS.slice(1), 'home']) {
+        const from = await page.evaluate(() => document.querySelector('main > section.view.active').id);
+        assert.equal(await scrollPanel(page, 600), 600, from);
+        await page.click(`.rail .nav-item[data-view="${id}"]`);
+        assert.equal((await panelState(page)).scrollTop, 0, `${from} -> ${id}`);
+      }
+      // Switching manual times redraws the Today settings under the user's pointer: nothing moves,
+      // and neither does a click on the screen already shown.
+      await scrollPanel(page, 600);
+      await page.evaluate(() => setManual(true));
+      await page.click('.rail .nav-item[data-view="home"]');
+      assert.equal((await panelState(page)).scrollTop, 600);
+    } finally { await close(); }
+  });
+
+  it('brings the surah being opened into the list\'s view (a bookmark, the reading position, a search result, a verse of References); a narrow window does not move', async () => {
+    const wide = await open({ storage: { lumara_bm: JSON.stringify([{ s: 50, a: 3, label: 'Qaf' }]) } });
+    try {
+      const { page, errors } = wide;
+      await scrollPanel(page, 10000);
+      // A bookmark opened in the reader.
+      await page.click('.rail .nav-item[data-view="bookmarks"]');
+      await page.click('#bmList .row >> nth=0');
+      await listFilled(page, 114);
+      let s = await panelState(page);
+      assert.deepEqual(s.marked, ['s50']);
+      assert.ok(s.seen.includes('s50'), JSON.stringify(s));
+      // Back from Today (its settings scrolled), the list shows where the reader is.
+      await page.click('.rail .nav-item[data-view="home"]');
+      await scrollPanel(page, 10000);
+      await page.click('.rail .nav-item[data-view="quran"]');
+      await listFilled(page, 114);
+      s = await panelState(page);
+      assert.deepEqual(s.marked, ['s50']);
+      assert.ok(s.seen.includes('s50'), JSON.stringify(s));
+      // A search result near the top of the list, then a verse from References far down it.
+      await page.evaluate(() => goAyah(2, 255, '', '', 0));
+      s = await panelState(page);
+      assert.deepEqual([s.marked, s.scrollTop, s.first], [['s2'], 0, 's1']);
+      await page.evaluate(() => { showView('refer'); showView('quran'); goAyah(110, 1, '', '', 0); });
+      await listFilled(page, 114);
+      s = await panelState(page);
+      assert.deepEqual(s.marked, ['s110']);
+      assert.ok(s.seen.includes('s110'), JSON.stringify(s));
+      // A row tapped in view stays where it is.
+      const before = s.scrollTop;
+      await page.click('#browseList .b-row[data-key="s108"]');
+      s = await panelState(page);
+      assert.deepEqual([s.marked, s.scrollTop], [['s108'], before]);
+      assert.deepEqual(errors, []);
+    } finally { await wide.close(); }
+
+    // In a narrow window the panel flows below the screen: the page does not move.
+    const narrow = await open({ viewport: { width: 600, height: 700 } });
+    try {
+      const { page } = narrow;
+      await page.click('#mnav .mtab[data-view="quran"]');
+      await listFilled(page, 114);
+      // The list is reached by scrolling the page down to the panel.
+      const y = await page.evaluate(() => {
+        window.scrollTo(0, document.querySelector('.panel').getBoundingClientRect().top + window.scrollY);
+        return window.scrollY;
+      });
+      assert.ok(y > 0);
+      await page.evaluate(() => goAyah(100, 1, '', '', 0));
+      await page.click('#browseList .b-row[data-key="s3"]');
+      assert.deepEqual(await page.evaluate(() => [window.scrollY, document.querySelector('.panel').scrollTop]), [y, 0]);
+      assert.deepEqual((await panelState(page)).marked, ['s3']);
+    } finally { await narrow.close(); }
+  });
+});

@@ -202,6 +202,48 @@ describe('start-up after the web view\'s storage was lost', () => {
   });
 });
 
+describe('a restore that lands after the timetable was drawn', () => {
+  let h;
+  before(async () => { h = await Harness.start(); });
+  after(async () => { await h?.stop(); });
+
+  const HOST_TIMES = { Fajr: '03:11', Sunrise: '04:50', Dhuhr: '11:12', Asr: '14:13', Maghrib: '17:14', Isha: '18:15' };
+  const TYPED = { Fajr: '04:31', Dhuhr: '12:02', Asr: '15:33', Maghrib: '18:44', Isha: '20:15' };
+  const shown = (page) => page.evaluate(() => ({
+    times: [...document.querySelectorAll('#timeline .p-time')].map((e) => e.textContent),
+    manual: [...document.querySelectorAll('#panelBody .prow')].find((r) => r.textContent === 'Set times manually').querySelector('input').checked,
+    boxes: [...document.querySelectorAll('#panelBody input[data-prayer]')].map((e) => e.value),
+    light: document.getElementById('themeSw').checked,
+  }));
+
+  it('draws the timetable and the Today settings again from the restored values, and hands the host their schedule', async () => {
+    // No place can be found (offline, no device position): the fallback's times come from the host
+    // before the host's copy of the settings does.
+    const rows = [
+      { key: 'lumara_manual', value: '1' }, { key: 'lumara_times', value: JSON.stringify(TYPED) },
+      { key: 'lumara_azan_enable', value: '0' }, { key: 'lumara_theme', value: 'light' },
+    ];
+    const { page, errors, close } = await h.open({
+      bridge: 'stub', answers: { kv_all: { ok: rows, hold: true }, prayer_times: { ok: HOST_TIMES } },
+    });
+    try {
+      const hostShown = await page.evaluate((t) => ['Fajr', 'Dhuhr', 'Asr', 'Maghrib', 'Isha'].map((p) => to12(t[p])), HOST_TIMES);
+      await until(page, (w) => JSON.stringify([...document.querySelectorAll('#timeline .p-time')].map((e) => e.textContent)) === JSON.stringify(w), hostShown);
+      assert.deepEqual(await shown(page), { times: hostShown, manual: false, boxes: [], light: false });
+      await page.evaluate(() => { __calls.length = 0; __release('kv_all'); });
+      const typed = Object.values(TYPED);
+      const typedShown = await page.evaluate((t) => t.map(to12), typed);
+      await until(page, (w) => JSON.stringify([...document.querySelectorAll('#timeline .p-time')].map((e) => e.textContent)) === JSON.stringify(w), typedShown);
+      await until(page, () => document.querySelectorAll('#panelBody input[data-prayer]').length === 5);
+      assert.deepEqual(await shown(page), { times: typedShown, manual: true, boxes: typed, light: true });
+      const sent = await page.evaluate(() => __calls.map((c) => c.cmd));
+      assert.deepEqual(sent.filter((c) => c === 'reschedule_adhans' || c === 'kv_set'), ['reschedule_adhans'], 'the schedule follows; nothing is mirrored back');
+      assert.deepEqual(await page.evaluate(() => __calls.find((c) => c.cmd === 'reschedule_adhans').args), { slots: [] });
+      assert.deepEqual(errors, []);
+    } finally { await close(); }
+  });
+});
+
 describe('credential-store naming', () => {
   let h;
   before(async () => { h = await Harness.start(); });
