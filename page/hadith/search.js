@@ -111,7 +111,7 @@ function searchHadithView(q) {
   var body = document.getElementById('hadithBody');
   if (!body) return;
   var quoted = '“' + esc(query) + '”';
-  body.innerHTML = '<div class="loading">Searching authentic hadith for ' + quoted +
+  body.innerHTML = '<div class="loading">Searching authentic hadith for “' + escSpaced(query) + '”' +
     '… (first search loads the collections)</div>';
   searchHadithEditions(hadithTerms(query), 30).then(function (r) {
     if (seq !== hadReaderSeq) return;

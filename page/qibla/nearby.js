@@ -133,7 +133,7 @@ function renderNearby() {
   var seq = ++nearbyLoadSeq;
   var here = CITY;
   var name = here.name || 'you';
-  body.innerHTML = '<div class="loading">' + esc('Finding masājid and halal food near ' + name + '…') + '</div>';
+  body.innerHTML = '<div class="loading">' + escSpaced('Finding masājid and halal food near ' + name + '…') + '</div>';
   var area = '(around:' + NEARBY_RADIUS_M + ',' + CITY.lat + ',' + CITY.lon + ')';
   // A failed request, or a reply that is not the interpreter's answer, is null: not reached.
   var failed = function () { return null; };
@@ -148,7 +148,7 @@ function renderNearby() {
       body.innerHTML = '<div class="loading near-fail">' + esc(NEARBY_FAILED) + '</div>';
       return;
     }
-    body.innerHTML = '<div class="eyebrow near-head">' + esc('Mosques near ' + name) + '</div>' +
+    body.innerHTML = '<div class="eyebrow near-head">' + escSpaced('Mosques near ' + name) + '</div>' +
       nearbyList(replies[0], 'Masjid', NEARBY_NO_MOSQUES) +
       '<div class="eyebrow near-head">Halal restaurants</div>' +
       nearbyList(replies[1], 'Halal', NEARBY_NO_FOOD);

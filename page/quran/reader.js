@@ -8,7 +8,7 @@ function readerBody() {
 }
 function readerMessage(text) {
   var body = readerBody();
-  if (body) body.innerHTML = '<div class="loading">' + esc(text) + '</div>';
+  if (body) body.innerHTML = '<div class="loading">' + escSpaced(text) + '</div>';
 }
 // Centres an element of the reader inside the reader's own frame; the document itself never moves.
 function centerInReader(el) {

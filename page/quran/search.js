@@ -55,7 +55,7 @@ function renderQuranResults(q, results) {
   if (!body) return;
   scrollReaderTop();
   if (!results.length) {
-    body.innerHTML = '<div class="loading">' + esc('No verses matched “' + q + '”') + '</div>';
+    body.innerHTML = '<div class="loading">' + escSpaced('No verses matched “' + q + '”') + '</div>';
     return;
   }
   var n = results.length;

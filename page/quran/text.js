@@ -6,6 +6,16 @@ function esc(s) {
   return String(s == null ? '' : s).replace(/[&<>"]/g, function (c) { return ESC_MAP[c]; });
 }
 
+// Letter spacing pulls the joined letters of Arabic apart. A text for a letter-spaced line (a
+// capitals label, a wait line) is escaped with its Arabic runs marked as Arabic, which the style
+// sheet keeps unspaced; the rest of the line keeps its spacing.
+var ARABIC_LETTERS = '\\u0600-\\u06FF\\u0750-\\u077F\\u08A0-\\u08FF\\uFB50-\\uFDFF\\uFE70-\\uFEFF';
+// A run: Arabic letters with the joiners and the blanks between them.
+var ARABIC_RUN = new RegExp('[' + ARABIC_LETTERS + '](?:[' + ARABIC_LETTERS + '\\u200C\\u200D]|\\s+(?=[' + ARABIC_LETTERS + ']))*', 'g');
+function escSpaced(s) {
+  return esc(s).replace(ARABIC_RUN, function (run) { return '<span lang="ar">' + run + '</span>'; });
+}
+
 // Arabic as the web view should draw it (display only; stored and searched texts keep their own).
 // - The web view draws a run of Arabic text moved up or down by the vertical offset of its leftmost
 //   glyph. That glyph is the mark of the text's last letter, and a kasra under a final letter sits

@@ -2,7 +2,10 @@
 # Arabic lines in the real window, in both themes: Today's Bismillah keeps its marks out of the
 # English line under it (measured in the pixels: the Arabic's gold ink against the English line's
 # ink), and the screens with long Arabic (Āyat al-Kursī in the reader, in Du'as and in Bookmarks,
-# the 99 Names) are kept as screenshots. Then manual times with the offline city note.
+# the 99 Names) are kept as screenshots, with the reader's page view of Al-Fātiḥah (its cued first
+# verse highlighted), the heads of the 99 Names and the Acknowledgements (Arabic in a letter-spaced
+# label) and the Schedule form's Play switch. The right panel stands in the same place on a screen
+# that scrolls and on one that does not. Then manual times with the offline city note.
 #   bash arabic_test.sh LUMARA ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$1"
@@ -14,15 +17,20 @@ xset r off 2>/dev/null
 # Where the controls stand in the 1360 x 900 window.
 RAIL_TODAY=(125 193)
 RAIL_QURAN=(125 227)
+RAIL_SCHEDULE=(125 257)
 RAIL_DUAS=(125 329)
 RAIL_NAMES=(125 396)
 RAIL_BOOKMARKS=(125 559)
+RAIL_ABOUT=(125 615)
 RAIL_REFERENCES=(125 129)
 FIRST_HEART=(966 268)
 QUESTION=(548 450)
 BM_DUAS_TAB=(437 170)
 SEARCH_BOX=(593 144)
 FIRST_RESULT=(630 336)
+# The reader's view picker and the panel's first surah, Al-Fātiḥah.
+VIEW_SELECT=(904 217)
+FIRST_SURAH=(1168 207)
 THEME_BTN=(199 55)
 # Today's hero: the Bismillah and the English line under it, above the date line.
 HERO=(250 0 760 100)
@@ -167,13 +175,35 @@ expect "the page is drawn" wait_for 120 page_drawn
 check_hero dark
 city_note dark
 
-# The reader at Āyat al-Kursī (2:255): a search for a word of it, then its first result, clicked
-# once the results have replaced what the reader showed; kept once the verse has come to rest.
+# The reader's frame, its text, and the first row of a search's results.
 READER=(250 240 760 580)
 READER_TEXT=(300 260 650 540)
 RESULT_ROW=(300 310 650 50)
+# The reader's page view of Al-Fātiḥah, with its first verse cued: the highlight holds بِسْمِ and
+# the kasra under it (kept as a screenshot). The view picker opens its list, where one step down is
+# the page view and one step up the verses again.
+choose_view() {  # key
+  mark "${READER_TEXT[@]}"
+  window_click "${VIEW_SELECT[@]}"
+  wait_for 10 combo_open
+  xdotool key --delay 150 "$1" Return
+  wait_for 10 not combo_open
+  wait_for 60 changed "${READER_TEXT[@]}" && settle 60 "${READER[@]}"
+}
+page_view() {  # theme
+  window_click "${FIRST_SURAH[@]}"
+  settle 60 "${READER[@]}"
+  choose_view Down
+  expect "the page view is drawn ($1)" inked 60 "${READER_TEXT[@]}"
+  shot "reader-page-view-$1" 255 248 735 240
+  choose_view Up
+}
+
+# The reader at Āyat al-Kursī (2:255): a search for a word of it, then its first result, clicked
+# once the results have replaced what the reader showed; kept once the verse has come to rest.
 open_kursi() {  # theme
   open_screen "${RAIL_QURAN[@]}"
+  page_view "$1"
   window_click "${SEARCH_BOX[@]}"
   xdotool key ctrl+a
   xdotool type --delay 120 'somnolence'
@@ -217,6 +247,30 @@ references() {  # theme
   shot "references-6-79-$1" 250 300 760 600
 }
 
+# The right panel's left border, as the window's column it stands in: the strongest vertical edge in
+# a band of the gap before the panel (its text starts 19 px inside it, beyond the band).
+PANEL_BAND=(995 50 42 100)
+panel_x() {
+  grab "$WORK/panel.ppm" "${PANEL_BAND[@]}" &&
+    echo $((PANEL_BAND[0] + $(/usr/bin/python3 "$(dirname "$0")/panel_edge.py" < "$WORK/panel.ppm")))
+}
+# The 99 Names (shown) and the Acknowledgements scroll, the Schedule without schedules does not: the
+# window's scroll bar comes and goes between them, and the panel stays put. The heads of the two
+# screens with Arabic in their labels and the schedule form are kept on the way.
+panel_stays() {  # theme
+  local names about schedule
+  names=$(panel_x)
+  open_screen "${RAIL_ABOUT[@]}"
+  shot "about-head-$1" 250 15 760 135
+  about=$(panel_x)
+  open_screen "${RAIL_SCHEDULE[@]}"
+  shot "schedule-play-$1" 255 225 735 130
+  schedule=$(panel_x)
+  echo "# $1: the panel's left border at x $names (99 Names), $about (Acknowledgements), $schedule (Schedule)"
+  expect_eq "the right panel stands still between the 99 Names and the Acknowledgements ($1)" "$about" "$names"
+  expect_eq "the right panel stands still between a long screen and a short one ($1)" "$schedule" "$names"
+}
+
 check_screens() {  # theme
   open_kursi "$1"
   open_screen "${RAIL_DUAS[@]}"
@@ -233,6 +287,8 @@ check_screens() {  # theme
   shot "bookmarks-kursi-$1" 250 100 760 750
   open_screen "${RAIL_NAMES[@]}" "${NAME_TILES[@]}"
   shot "names-$1" 250 0 760 700
+  shot "names-head-$1" 250 15 760 135
+  panel_stays "$1"
   references "$1"
 }
 check_screens dark

@@ -194,6 +194,15 @@ popup_menu() {  # the program's popup menu on screen, if any
   return 1
 }
 menu_open() { popup_menu "$1" >/dev/null; }
+# The open list of a picker of the page in the program $LUMARA: a combo pop-up of its own, if any.
+combo_window() {
+  local w
+  for w in $(xsearch --onlyvisible --classname "^$(basename "$LUMARA")\$"); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q COMBO && echo "$w" && return 0
+  done
+  return 1
+}
+combo_open() { combo_window >/dev/null; }
 geometry_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
 # Opens the tray menu with the right button and keeps the button down while the menu is open; let
 # it go with menu_release once the menu is gone. GTK closes a menu opened by a press when the button

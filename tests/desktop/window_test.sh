@@ -59,14 +59,6 @@ window_origin
 crop panel-shown $((WX + 1030)) $((WY + 22)) 310 856
 # The Method picker's open list: a pop-up of the program's own, drawn in the page's theme (a pixel
 # of its rows, below the chosen first one, against the theme's field colour), kept as a screenshot.
-combo_window() {
-  local w
-  for w in $(xsearch --onlyvisible --classname "^$(basename "$LUMARA")\$"); do
-    xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q COMBO && echo "$w" && return 0
-  done
-  return 1
-}
-combo_open() { combo_window >/dev/null; }
 near_colour() {  # #RRGGBB #RRGGBB: each channel within 16
   local a="$1" b="$2" i d
   for i in 1 3 5; do

@@ -1,5 +1,5 @@
-// The page's small shared helpers: surahMeta with its fallbacks, pad2/pad3, the text escapes, the
-// great-circle distance and the day index of the verse of the day.
+// The page's small shared helpers: surahMeta with its fallbacks, pad2/pad3, the text escapes (also
+// for letter-spaced lines), the great-circle distance and the day index of the verse of the day.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Harness } from './lib/harness.mjs';
@@ -65,6 +65,24 @@ describe('page helpers', () => {
       assert.equal(r.hl2, 'a<b class="hlq">.</b>b a*b');
       assert.equal(r.hl3, 'x &lt; y');
       assert.equal(r.hl4, 'Say: He is Allah, the One');
+    } finally { await close(); }
+  });
+
+  it('escapes a text for a letter-spaced line with its Arabic runs marked as Arabic', async () => {
+    const cases = [
+      ['Mosques near London', 'Mosques near London'],
+      ['Mosques near القاهرة، مصر', 'Mosques near <span lang="ar">القاهرة، مصر</span>'],
+      // Runs apart stay apart; the blanks and Latin between them keep the line's spacing.
+      ['“الرحمن” or “الرحيم”', '“<span lang="ar">الرحمن</span>” or “<span lang="ar">الرحيم</span>”'],
+      // Joiners and marks inside a word, and the presentation forms, belong to the run.
+      ['ﷲ و می‌خواهم ٱللَّهِ', '<span lang="ar">ﷲ و می‌خواهم ٱللَّهِ</span>'],
+      ['<b>مصر</b> & "x"', '&lt;b&gt;<span lang="ar">مصر</span>&lt;/b&gt; &amp; &quot;x&quot;'],
+      [null, ''],
+    ];
+    const { page, close } = await h.open();
+    try {
+      const got = await page.evaluate((c) => c.map(([text]) => escSpaced(text)), cases);
+      assert.deepEqual(got, cases.map(([, want]) => want));
     } finally { await close(); }
   });
 

@@ -124,10 +124,15 @@ function hostBridge() {
 }
 
 export class Harness {
-  static async start() {
+  // scrollbars: draw the page's scroll bars, which take room beside the content as in the window
+  // (headless Chromium hides them unless asked).
+  static async start({ scrollbars = false } = {}) {
     const h = new Harness();
     h.server = await startServer(assetMap());
-    h.browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS });
+    h.browser = await chromium.launch({
+      executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS,
+      ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
+    });
     return h;
   }
 
