@@ -53,7 +53,7 @@ shot() {  # name x y w h: a part of the window, kept
 grab() {  # file x y w h
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage -depth 8 "ppm:$1" 2>/dev/null
+  grab_ppm "$1" $((wx + $2)) $((wy + $3)) "$4" "$5"
 }
 # Waits until the part is drawn alike twice 0.7 s apart: whatever moved (a screen rising into
 # place, a scroll, a list filling in) has come to rest.

@@ -28,8 +28,7 @@ kv_is() { [ "$(kv "$1")" == "$2" ]; }
 ground_level() {
   local wx wy ww wh
   read -r wx wy ww wh < <(geometry_of "$W")
-  import -window root -crop "1x1+$((wx + 1100))+$((wy + 850))" -depth 8 txt:- 2>/dev/null |
-    awk -F'[(),]' 'NR == 2 { print int(($3 + $4 + $5) / 3) }'
+  screen_pixels $((wx + 1100)) $((wy + 850)) | awk '{ print int(($1 + $2 + $3) / 3) }'
 }
 painted() {  # light | dark
   local level

@@ -270,12 +270,37 @@ start_program() {  # program profile [args...]
   wait_for 30 mapped "$W"
 }
 start_lumara() { start_program "$LUMARA" "$@"; }  # profile [args...]
+# --- the screen's pixels, for checks that poll the window -----------------------------------------
+# screen-grab (LUMARA_SCREEN_GRAB, set by the test run) reads them from the X server in milliseconds,
+# where ImageMagick's import spends most of a second of processor on any crop: polled every tenth of
+# a second that is a processor per test. Run by hand without it, import does the same.
+grab_ppm() {  # file [x y w h] (on the screen): the rectangle, else the whole screen, as a binary PPM
+  if [ -n "${LUMARA_SCREEN_GRAB:-}" ]; then
+    "$LUMARA_SCREEN_GRAB" ppm "${@:2}" > "$1" 2>/dev/null
+  elif [ "$#" -eq 5 ]; then
+    import -window root -crop "$4x$5+$2+$3" +repage -depth 8 "ppm:$1" 2>/dev/null
+  else
+    import -window root -depth 8 "ppm:$1" 2>/dev/null
+  fi
+}
+screen_pixels() {  # x y [x y ...] (on the screen): "R G B" (0-255) of each point, a line each
+  if [ -n "${LUMARA_SCREEN_GRAB:-}" ]; then
+    "$LUMARA_SCREEN_GRAB" pixels "$@" 2>/dev/null
+    return
+  fi
+  while [ "$#" -ge 2 ]; do
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+      awk -F'[(),]' 'NR == 2 { print int($3), int($4), int($5) }'
+    shift 2
+  done
+}
+
 # The page has drawn itself once the rail's dark fill shows where the blank window was light.
 page_drawn() {
-  local wx wy rgb
+  local wx wy r g b
   read -r wx wy _ _ < <(geometry_of "$W")
-  rgb=$(import -window root -crop "1x1+$((wx + 60))+$((wy + 450))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
-  [ -n "$rgb" ] && [ $((16#${rgb:1:2} + 16#${rgb:3:2} + 16#${rgb:5:2})) -lt 200 ]
+  read -r r g b < <(screen_pixels $((wx + 60)) $((wy + 450)))
+  [ -n "$b" ] && [ $((r + g + b)) -lt 200 ]
 }
 # A click at (x, y) inside the window W, as a user's mouse would.
 window_click() {  # x y

@@ -39,11 +39,11 @@ QUESTION=(547 475)
 SAVED=(961 447)
 
 # A screen's content has changed from what the last picture of the window held.
-SHOT="$WORK/shot.png"
-snap() { import -window root "$SHOT" 2>/dev/null; }
+SHOT="$WORK/shot.ppm"
+snap() { grab_ppm "$SHOT"; }
 changed() {
-  import -window root "$WORK/now.png" 2>/dev/null || return 1
-  ! cmp -s "$SHOT" "$WORK/now.png"
+  grab_ppm "$WORK/now.ppm" || return 1
+  ! cmp -s "$SHOT" "$WORK/now.ppm"
 }
 # Clicks, then waits until the window shows something else and has been still for a moment.
 click_and_settle() {  # x y
@@ -153,7 +153,7 @@ GIVE_NOTE_CROP=(740 90 255 615)
 crop_of() {  # file w h x y (in the window)
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "$2x$3+$((wx + $4))+$((wy + $5))" "$1" 2>/dev/null
+  grab_ppm "$1" $((wx + $4)) $((wy + $5)) "$2" "$3"
 }
 NOT_PLAYED="Couldn't play the scheduled recitation: Al-Faatiha — check your connection."
 said() { grep -cF "$1" "$WORK/notify.log"; }
@@ -187,10 +187,10 @@ else
 fi
 
 click_and_settle "${RAIL_GIVE[@]}"
-crop_of "$WORK/give-before.png" "${GIVE_NOTE_CROP[@]}"
+crop_of "$WORK/give-before.ppm" "${GIVE_NOTE_CROP[@]}"
 click_and_settle "${FIRST_CARD[@]}"
-crop_of "$WORK/give-after.png" "${GIVE_NOTE_CROP[@]}"
-expect "a charity link that cannot be opened is said under the cards" not cmp -s "$WORK/give-before.png" "$WORK/give-after.png"
+crop_of "$WORK/give-after.ppm" "${GIVE_NOTE_CROP[@]}"
+expect "a charity link that cannot be opened is said under the cards" not cmp -s "$WORK/give-before.ppm" "$WORK/give-after.ppm"
 screenshot link-not-opened-give
 click_and_settle "${RAIL_ABOUT[@]}"
 click_and_settle "${FIRST_ACK_LINK[@]}"

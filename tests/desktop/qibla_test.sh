@@ -12,10 +12,6 @@ ARTIFACTS="$2"
 source "$(dirname "$0")/lib.sh"
 start_session_services
 
-# The colour at (x, y) of a screenshot as "R G B".
-pixel() {  # file x y
-  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:
-}
 gold() { local r g b; read -r r g b <<<"$1"; [ -n "$b" ] && [ "$r" -gt 150 ] && [ "$g" -gt 110 ] && [ "$b" -lt 120 ] && [ $((r - b)) -gt 70 ]; }
 # The point r px from (cx, cy) in the direction of a bearing (degrees clockwise from up).
 toward() {  # cx cy bearing r
@@ -46,14 +42,12 @@ store_city "$CITY_JSON"
 expect "the location is in the page's store" local_storage_has lumara_city "$CITY_JSON"
 
 # --- 3. the Qibla screen in the window -----------------------------------------------------------
-SHOT="$WORK/shot.png"
 # The window shows the page (its dark ground, not the web view's blank white).
 painted() {
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root "$SHOT" 2>/dev/null || return 1
   local r _g _b
-  read -r r _g _b < <(pixel "$SHOT" $((wx + 300)) $((wy + 880)))
+  read -r r _g _b < <(screen_pixels $((wx + 300)) $((wy + 880)))
   [ -n "$r" ] && [ "$r" -lt 80 ]
 }
 # London's qibla is 119° (SE): the needle's gold tip points there, its tail the other way, and nothing
@@ -66,10 +60,8 @@ needle_at() {  # bearing
   read -r tx ty < <(toward "$cx" "$cy" "$1" 55)
   read -r ox oy < <(toward "$cx" "$cy" $(($1 + 180)) 55)
   read -r nx ny < <(toward "$cx" "$cy" 0 55)
-  import -window root "$SHOT" 2>/dev/null || return 1
-  TIP=$(pixel "$SHOT" "$tx" "$ty")
-  TAIL=$(pixel "$SHOT" "$ox" "$oy")
-  NORTH=$(pixel "$SHOT" "$nx" "$ny")
+  # One image of the screen for the three points.
+  { read -r TIP; read -r TAIL; read -r NORTH; } < <(screen_pixels "$tx" "$ty" "$ox" "$oy" "$nx" "$ny")
   gold "$TIP" && ! gold "$TAIL" && ! gold "$NORTH"
 }
 

@@ -76,10 +76,10 @@ choose_below() {  # x y steps key value
 # The switch centred at (x, y) in the window is drawn on: the left end of its track shows the teal
 # fill (switched off, the knob sits there).
 switch_on() {  # x y
-  local wx wy rgb
+  local wx wy r g b
   read -r wx wy _ _ < <(geometry_of "$W")
-  rgb=$(import -window root -crop "1x1+$((wx + $1 - 12))+$((wy + $2))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
-  [ -n "$rgb" ] && [ $((16#${rgb:3:2} - 16#${rgb:1:2})) -gt 60 ] && [ $((16#${rgb:5:2} - 16#${rgb:1:2})) -gt 60 ]
+  read -r r g b < <(screen_pixels $((wx + $1 - 12)) $((wy + $2)))
+  [ -n "$b" ] && [ $((g - r)) -gt 60 ] && [ $((b - r)) -gt 60 ]
 }
 ALERT_SWITCH=(1277 478)
 MANUAL_SWITCH=(1277 790)
@@ -188,7 +188,7 @@ PANEL_CROP=(280 840 1030 30)
 panel_crop() {  # file
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "${PANEL_CROP[0]}x${PANEL_CROP[1]}+$((wx + PANEL_CROP[2]))+$((wy + PANEL_CROP[3]))" -depth 8 "ppm:$1"
+  grab_ppm "$1" $((wx + PANEL_CROP[2])) $((wy + PANEL_CROP[3])) "${PANEL_CROP[0]}" "${PANEL_CROP[1]}"
 }
 # Turns the wheel over the panel (4: up, 5: down), then takes the pointer off it, so that no row
 # shows its hover border.
