@@ -1,8 +1,7 @@
-// Reads pixels of the X screen for the desktop tests, straight from the server: a test that polls the
-// window for a change takes a few milliseconds per look this way, where ImageMagick's import takes
-// most of a second of processor for any size (it fetches and converts the whole screen each time).
-//   screen-grab ppm [X Y W H]     the rectangle (else the whole screen) as a binary PPM (P6, 8 bits)
-//                                 on standard output
+// Reads pixels of the X screen for the desktop tests, straight from the server: a test that polls
+// the window for a change takes a few milliseconds per look this way, where ImageMagick's import
+// takes most of a second of processor for any size (it fetches and converts the whole screen).
+//   screen-grab ppm [X Y W H]     the rectangle, else the whole screen, as a binary PPM (P6)
 //   screen-grab pixels X Y [...]  "R G B" (0-255) of each point, a line each, from one image
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,16 +56,16 @@ int main(int argc, char** argv) {
     if (argc != 6 || !number(argv[2], &x) || !number(argv[3], &y) || !number(argv[4], &w) ||
         !number(argv[5], &h) || x < 0 || y < 0 || w < 1 || h < 1 || x + w > attributes.width ||
         y + h > attributes.height) {
-      fprintf(stderr, "screen-grab: the rectangle lies outside the %dx%d screen\n", attributes.width,
-              attributes.height);
+      fprintf(stderr, "screen-grab: the rectangle lies outside the %dx%d screen\n",
+              attributes.width, attributes.height);
       return 2;
     }
   } else if (!ppm && argc % 2 != 0) {
     fprintf(stderr, "screen-grab: points come as X Y pairs\n");
     return 2;
   }
-  XImage* image = XGetImage(display, root, (int)x, (int)y, (unsigned)w, (unsigned)h, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display, root, (int)x, (int)y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
   if (image == NULL) {
     fprintf(stderr, "screen-grab: the server gave no image\n");
     return 1;
