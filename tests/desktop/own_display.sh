@@ -34,4 +34,5 @@ if ! read -r number <"$dir/ready" || [ -z "$number" ]; then
 fi
 export DISPLAY=":$number" XAUTHORITY="$dir/auth"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
-"$@"
+# A runtime folder of its own too, for the session's services (see own_runtime_dir.sh).
+bash "$(dirname "$0")/own_runtime_dir.sh" "$@"
