@@ -6,12 +6,11 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
 import { startServer } from './server.mjs';
 import { assetMap, artifactsDir, PAGE_NAME, REPO } from './assets.mjs';
 import { answerService } from './services.mjs';
+import { launchChromium } from './chromium.mjs';
 
-export const CHROMIUM = process.env.LUMARA_CHROMIUM ?? '/usr/bin/chromium';
 const CHROMIUM_FLAGS = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
@@ -129,8 +128,8 @@ export class Harness {
   static async start({ scrollbars = false } = {}) {
     const h = new Harness();
     h.server = await startServer(assetMap());
-    h.browser = await chromium.launch({
-      executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS,
+    h.browser = await launchChromium({
+      headless: true, args: CHROMIUM_FLAGS,
       ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
     });
     return h;

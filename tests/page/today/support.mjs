@@ -4,9 +4,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { assemble } from '../../../scripts/assemble-page.mjs';
 import { answerService, serviceOf } from '../lib/services.mjs';
+import { launchChromium } from '../lib/chromium.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const ORIGIN = 'https://lumara.test';
@@ -37,8 +37,7 @@ function clipFor(url, opts) {
 }
 
 export async function launch() {
-  return chromium.launch({
-    executablePath: process.env.LUMARA_CHROMIUM || '/usr/bin/chromium',
+  return launchChromium({
     args: ['--autoplay-policy=no-user-gesture-required', '--mute-audio'],
   });
 }
