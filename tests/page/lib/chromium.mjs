@@ -7,8 +7,8 @@ export const CHROMIUM = process.env.LUMARA_CHROMIUM ?? '/usr/bin/chromium';
 
 // Each page is a browser window whose address bar builds its two pop-ups (web pages of their own,
 // each in a renderer process of its own), and a spare renderer is kept ready for the next window.
-// Together they cost more than the page under test: on this machine they took about 60% of the
-// processor time of opening it.
+// Together they cost more than the page under test: without them, opening the page takes less than
+// half the processor time it took (measured on an 8-core machine: 2.3 s instead of 5.8 s).
 const UNUSED_FEATURES = ['WebUIOmniboxPopup', 'WebUIOmniboxAimPopup', 'SpareRendererForSitePerProcess'];
 
 // Chromium keeps only the last --disable-features switch, and playwright-core passes its own list
