@@ -25,13 +25,24 @@ let disabled = [
 
 const DISABLE = '--disable-features=';
 
-// The switches the browser process was started with.
-async function commandLine(browser) {
+// The browser's main process.
+async function browserPid(browser) {
   const cdp = await browser.newBrowserCDPSession();
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
   await cdp.detach();
-  const main = processInfo.find((p) => p.type === 'browser');
-  return fs.readFileSync(`/proc/${main.id}/cmdline`, 'utf8').split('\0');
+  return processInfo.find((p) => p.type === 'browser').id;
+}
+
+// playwright-core starts the browser in a session of its own, and Linux shares the processor between
+// sessions before it shares it between their processes: each browser of a page test weighed as much
+// as every desktop test together, whose real windows then missed their moments (a beep cut short, a
+// tray click left unanswered). The browser's session yields instead, as batch work.
+function yieldProcessor(pid) {
+  try {
+    fs.writeFileSync(`/proc/${pid}/autogroup`, '10');
+  } catch {
+    // A kernel without session groups shares by process, and the browser is no heavier than any other.
+  }
 }
 
 // options: playwright-core's launch options (executablePath defaults to CHROMIUM).
@@ -39,10 +50,15 @@ export async function launchChromium(options = {}) {
   for (;;) {
     const args = [...(options.args ?? []), `${DISABLE}${disabled.join(',')}`];
     const browser = await chromium.launch({ executablePath: CHROMIUM, ...options, args });
-    const given = (await commandLine(browser)).filter((a) => a.startsWith(DISABLE))
+    const pid = await browserPid(browser);
+    const given = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')
+      .filter((a) => a.startsWith(DISABLE))
       .flatMap((a) => a.slice(DISABLE.length).split(',')).filter(Boolean);
     const missing = given.filter((f) => !disabled.includes(f));
-    if (missing.length === 0) return browser;
+    if (missing.length === 0) {
+      yieldProcessor(pid);
+      return browser;
+    }
     await browser.close();
     disabled = [...disabled, ...new Set(missing)];
   }
