@@ -3,7 +3,7 @@
 import fs from 'node:fs';
 import { chromium } from 'playwright-core';
 
-export const CHROMIUM = process.env.LUMARA_CHROMIUM ?? '/usr/bin/chromium';
+const CHROMIUM = process.env.LUMARA_CHROMIUM ?? '/usr/bin/chromium';
 
 // Each page is a browser window whose address bar builds its two pop-ups (web pages of their own,
 // each in a renderer process of its own), and a spare renderer is kept ready for the next window.
