@@ -371,3 +371,27 @@ item_property() {  # name
 item_menu_click() {  # label
   sni click "$ITEM_SERVICE" "$MENU_PATH" "$1"
 }
+
+# --- the probe build (lumara-probe): a script run inside the real page -----------------------------
+# Runs SCRIPT (the body of an async function) in the page of the running probe build and prints
+# what it returned, as JSON; fails with the page's error text, or when no answer comes in SECONDS.
+PROBE_RUNS=0
+probe_eval() {  # seconds script
+  local id out end=$((SECONDS + $1))
+  PROBE_RUNS=$((PROBE_RUNS + 1))
+  id="$$-$PROBE_RUNS"
+  sqlite3 -cmd ".timeout 5000" "$DB" \
+    "INSERT OR REPLACE INTO kv VALUES('probe_js', '$id' || char(10) || '$(sed "s/'/''/g" <<<"$2")')" || return 1
+  while ((SECONDS < end)); do
+    out=$(kv probe_out)
+    if [ "${out%%$'\n'*}" == "$id" ]; then
+      out=${out#*$'\n'}
+      if [[ $out == ok:* ]]; then echo "${out#ok:}"; return 0; fi
+      echo "# page error: ${out#err:}" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+  echo "# the page did not answer the probe" >&2
+  return 1
+}

@@ -1,0 +1,27 @@
+// A test's hand inside the real page: the desktop test writes a script into the host's kv table
+// (key "probe_js", text "ID\nSCRIPT"); this loop runs it in the page once and writes
+// "ID\nok:JSON" or "ID\nerr:TEXT" back under "probe_out". Only the probe build carries it.
+(function () {
+  'use strict';
+  var shell = window.__SHELL__;
+  if (!shell) return;
+  var invoke = shell.core.invoke;
+  var done = '';
+  function answer(id, text) {
+    return invoke('kv_set', { key: 'probe_out', value: id + '\n' + text });
+  }
+  function tick() {
+    invoke('kv_get', { key: 'probe_js' }).then(function (value) {
+      if (typeof value !== 'string') return;
+      var cut = value.indexOf('\n');
+      var id = value.slice(0, cut);
+      if (cut < 0 || id === done) return;
+      done = id;
+      return Promise.resolve()
+        .then(function () { return (0, eval)('(async function () {\n' + value.slice(cut + 1) + '\n})')(); })
+        .then(function (result) { return answer(id, 'ok:' + JSON.stringify(result === undefined ? null : result)); },
+          function (error) { return answer(id, 'err:' + String(error && error.stack || error)); });
+    }).catch(function () {}).then(function () { setTimeout(tick, 50); });
+  }
+  tick();
+})();
