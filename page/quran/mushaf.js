@@ -30,12 +30,13 @@ function clampPage(p) {
 function openMushafPage(p) {
   p = clampPage(p);
   quranLoaded = true;
+  var latest = takeReaderTurn();
   readerMessage('Loading page ' + p + '…');
   scrollReaderTop();
   Promise.all([loadMushafFont(p), fetchMushafLayout(p)]).then(function (r) {
-    renderMushafPage(p, r[0], r[1]);
+    if (latest()) renderMushafPage(p, r[0], r[1]);
   }, function () {
-    readerMessage("Couldn't load the Mushaf page — it needs a connection.");
+    if (latest()) readerMessage("Couldn't load the Mushaf page — it needs a connection.");
   });
 }
 

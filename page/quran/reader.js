@@ -3,6 +3,16 @@ var curSurah = null;
 var curJuz = null;
 var curPage = null;
 
+// Each request for the reader's content (a surah, a juz, a mushaf page, a search) takes a turn, and
+// its answer is drawn only while that turn is the latest: two requests can be out at once (the
+// screen's first showing asks for Al-Fātiḥah while a bookmark asks for its verse), and their answers
+// come back in any order.
+var readerTurn = 0;
+function takeReaderTurn() {
+  var turn = ++readerTurn;
+  return function () { return turn === readerTurn; };
+}
+
 function readerBody() {
   return document.getElementById('readerBody');
 }
@@ -111,14 +121,15 @@ function openSurah(n, ar, en, count, verse) {
     return;
   }
   quranLoaded = true;
+  var latest = takeReaderTurn();
   readerMessage('Loading ' + en + '…');
   scrollReaderTop();
   hostScope('quran_surah', { surah: n, edition: currentEdition() }).then(function (rows) {
     return rows || openSurahApi(n);
   }).then(function (verses) {
-    renderReaderAyat(n, ar, en, verses, verse);
+    if (latest()) renderReaderAyat(n, ar, en, verses, verse);
   }, function () {
-    readerMessage("Couldn't load this surah — check your connection.");
+    if (latest()) readerMessage("Couldn't load this surah — check your connection.");
   });
 }
 function openSurahApi(n) {
@@ -132,14 +143,15 @@ function openJuz(n, name) {
     return;
   }
   quranLoaded = true;
+  var latest = takeReaderTurn();
   readerMessage('Loading Juz ' + n + '…');
   scrollReaderTop();
   hostScope('quran_juz', { juz: n, edition: currentEdition() }).then(function (rows) {
     return rows || openJuzApi(n);
   }).then(function (verses) {
-    renderJuzAyat(n, name, verses);
+    if (latest()) renderJuzAyat(n, name, verses);
   }, function () {
-    readerMessage("Couldn't load this juz — check your connection.");
+    if (latest()) readerMessage("Couldn't load this juz — check your connection.");
   });
 }
 function openJuzApi(n) {

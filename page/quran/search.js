@@ -12,6 +12,7 @@ function searchQuran() {
   showView('quran');
   selKey = null;
   markBrowseRow();
+  var latest = takeReaderTurn();
   readerMessage('Searching for “' + q + '”…');
   var search = hostServesSearch()
     ? hostCall('quran_search', { query: q, limit: QURAN_HOST_LIMIT, edition: currentEdition() }).then(function (rows) {
@@ -23,9 +24,9 @@ function searchQuran() {
     }).catch(function () { return searchQuranApi(q); })
     : searchQuranApi(q);
   search.then(function (results) {
-    renderQuranResults(q, results);
+    if (latest()) renderQuranResults(q, results);
   }, function () {
-    readerMessage('Search failed — check your connection.');
+    if (latest()) readerMessage('Search failed — check your connection.');
   });
 }
 

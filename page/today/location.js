@@ -178,7 +178,9 @@ function detectCity(btn) {
     if (done) return;
     done = true;
     setCity(c);
-    updatePanel('home');
+    // The answer can come seconds later, when the panel may hold another screen's controls: those
+    // stay, and Today's settings show the new place when Today is shown again.
+    if (panelView === 'home') updatePanel('home');
   };
   var ipPath = function () {
     if (ipStarted) return;

@@ -1,9 +1,9 @@
 // The Qur'an reader: where the text comes from (host or online) per script, edition and host answer,
 // the Bismillah line, the display steps of the scripts, the search rules, the mushaf page and its
-// pages, and hostile service texts.
+// pages, hostile service texts, and answers that come back in another order than they were asked.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, until, openQuran, hostRows, fixture, textPath, mushafLayout } from './quran/support.mjs';
+import { launch, until, openQuran, hostRows, fixture, textPath, dataPath, mushafLayout, defaultServices } from './quran/support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -304,4 +304,135 @@ describe('mushaf', () => {
       await h.close();
     }
   });
+});
+
+describe('answers that arrive out of order', () => {
+  // Answers held back until the test lets each one through, named by what was asked ("surah 1",
+  // "juz 5", "page 1"): the host's reader commands and the mushaf's page layouts.
+  function heldAnswers() {
+    const slots = new Map();
+    const slot = (key) => {
+      if (!slots.has(key)) {
+        const s = {};
+        s.asked = new Promise((r) => { s.ask = r; });
+        s.answered = new Promise((r) => { s.let = r; });
+        slots.set(key, s);
+      }
+      return slots.get(key);
+    };
+    return {
+      hold(key, answer) { const s = slot(key); s.ask(); return s.answered.then(() => answer); },
+      asked: (keys) => Promise.all(keys.map((k) => slot(k).asked)),
+      release(key) { slot(key).let(); },
+    };
+  }
+
+  // In the page: the host's quran_surah and quran_juz go to the test's held answers.
+  function holdHostReader() {
+    const invoke = window.__SHELL__.core.invoke;
+    const held = (key) => window.__heldAnswer(key).then((a) => ('ok' in a ? a.ok : Promise.reject(a.reject)));
+    window.__SHELL__.core.invoke = (cmd, args) => {
+      if (cmd === 'quran_surah') return held(`surah ${args.surah}`);
+      if (cmd === 'quran_juz') return held(`juz ${args.juz}`);
+      return invoke(cmd, args);
+    };
+  }
+
+  const FAILS = { reject: 'Qur\'an DB unavailable' };
+  const NASR = { n: 110, a: 1, ar: 'ٱلنَّصْر', en: 'An-Nasr', ref: 'An-Nasr 110:1', text: 'When the victory of Allah has come' };
+  const bookmark = async (page) => {
+    await page.click('.rail .nav-item[data-view="bookmarks"]');
+    await page.click('#bmList .row >> nth=0');
+  };
+  // Each case: what the user does (the Qur'an screen not shown before, so that its first showing
+  // asks for surah 1 as well), the answer asked for last (let through first) and the earlier one
+  // (let through after it, with its own answer), and what the reader then shows: its heading, its
+  // first verse, the verse flashed and the player's line.
+  const cases = [
+    {
+      name: 'a verse bookmark', act: bookmark,
+      target: ['surah 50', { ok: hostRows(50, 5) }], late: ['surah 1', { ok: hostRows(1, 7) }],
+      want: { head: 'Qaaf · 5 verses', first: 'ay-50-1', flash: ['ay-50-3'], player: 'Qaaf' },
+    },
+    {
+      name: 'a verse card of References; the earlier request fails',
+      act: async (page) => {
+        await page.click('.rail .nav-item[data-view="refer"]');
+        await page.evaluate((v) => { document.getElementById('referOut').innerHTML = refItem(v); }, NASR);
+        await page.click('#referOut .ri-link');
+      },
+      target: ['surah 110', { ok: hostRows(110, 3) }], late: ['surah 1', FAILS],
+      want: { head: 'An-Nasr · 3 verses', first: 'ay-110-1', flash: ['ay-110-1'], player: 'An-Nasr' },
+    },
+    {
+      name: 'a juz tapped in the reading list at the screen\'s first showing',
+      act: async (page) => {
+        await page.click('.rail .nav-item[data-view="quran"]');
+        await page.click('#panelBody .seg-panel button[data-mode="juz"]');
+        await page.click('#browseList .b-row[data-key="j5"]');
+      },
+      target: ['juz 5', { ok: hostRows(4, 4) }], late: ['surah 1', { ok: hostRows(1, 7) }],
+      want: { head: 'Juz 5 · Wa\'l-Muḥṣanāt · 4 verses', first: 'ay-4-1', flash: [], player: 'Juz 5' },
+    },
+    {
+      name: 'a search sent at the screen\'s first showing',
+      act: async (page) => {
+        await page.click('.rail .nav-item[data-view="quran"]');
+        await page.fill('#qSearch', 'mercy');
+        await page.press('#qSearch', 'Enter');
+      },
+      target: null, late: ['surah 1', { ok: hostRows(1, 7) }],
+      want: { head: '1 verse · “mercy”', first: null, flash: [], player: '' },
+    },
+    {
+      name: 'a verse bookmark in the mushaf view', storage: { lumara_readmode: 'mushaf' }, act: bookmark,
+      target: ['page 518', mushafLayout(518)], late: ['page 1', mushafLayout(1)],
+      want: { head: 'Madinah Mushaf · Page 518', first: null, flash: [], player: 'Page 518' },
+    },
+  ];
+
+  for (const c of cases) {
+    it(`the reader shows what was asked last: ${c.name}`, { timeout: 60000 }, async () => {
+      const held = heldAnswers();
+      const answerOf = Object.fromEntries([c.target, c.late].filter(Boolean));
+      const byPage = defaultServices().quranData;
+      const h = await openQuran(browser, {
+        storage: { lumara_bm: JSON.stringify([{ s: 50, a: 3, label: 'Qaaf' }]), ...(c.storage || {}) },
+        answers: { quran_search: { ok: [{ surah: 2, ayah: 255, ar: 'x', en: 'His mercy' }] } },
+        services: {
+          // Nothing online: an earlier request that fails fails for good.
+          quranText: 'fail',
+          quranData: (u) => {
+            const m = dataPath(u).match(/^\/verses\/by_page\/(\d+)\?/);
+            return m ? held.hold(`page ${m[1]}`, answerOf[`page ${m[1]}`]) : byPage(u);
+          },
+        },
+      });
+      try {
+        await until(h.page, () => QURAN_LOCAL === true);
+        await h.page.exposeFunction('__heldAnswer', (key) => held.hold(key, answerOf[key]));
+        await h.page.evaluate(holdHostReader);
+        await c.act(h.page);
+        await held.asked([c.target, c.late].filter(Boolean).map((x) => x[0]));
+        if (c.target) held.release(c.target[0]);
+        await until(h.page, (head) => {
+          const el = document.querySelector('#readerBody .r-sub, #readerBody .q-results-head');
+          return el && el.textContent === head;
+        }, c.want.head);
+        held.release(c.late[0]);
+        // The earlier answer has had its time to land (and did land over the reader before).
+        await h.settle(400);
+        const shown = await h.page.evaluate(() => ({
+          head: (document.querySelector('#readerBody .r-sub, #readerBody .q-results-head') || document.getElementById('readerBody')).textContent,
+          first: (document.querySelector('#readerBody [id^="ay-"]') || {}).id || null,
+          flash: [...document.querySelectorAll('#readerBody .flash')].map((e) => e.id),
+          player: document.getElementById('pSub').textContent,
+        }));
+        assert.deepEqual(shown, c.want);
+        assert.deepEqual(h.errors, []);
+      } finally {
+        await h.close();
+      }
+    });
+  }
 });

@@ -228,6 +228,39 @@ describe('"Use my location"', () => {
       }
     }
   });
+  // The lookup answers seconds later; the user has gone to another screen meanwhile.
+  const late = [
+    { path: 'the device position, named late', geolocation: { latitude: 21.42, longitude: 39.82 }, slow: 'reverse', reply: { address: { city: 'Makkah' } }, city: 'Makkah', screen: 'qibla', title: 'Qibla' },
+    { path: 'the IP position, answered late', slow: 'ip', reply: ip(), city: 'Lahore', screen: 'duas', title: 'Duas' },
+  ];
+  for (const c of late) {
+    it(`an answer after the user moved on (${c.path}) leaves that screen's controls; Today shows the new place`, async () => {
+      let release;
+      const gate = new Promise((r) => { release = r; });
+      const h = await openPage(browser, {
+        shell: false, time: NOON, storage: { lumara_city: cityJson({ name: 'Old', lat: 10, lon: 10, manual: true }) },
+        geolocation: c.geolocation, [c.slow]: () => gate.then(() => c.reply),
+      });
+      try {
+        await h.page.click('.today-locate');
+        await h.page.click(`.rail .nav-item[data-view="${c.screen}"]`);
+        release();
+        await until(h.page, (name) => CITY.name === name, c.city);
+        const panel = () => h.page.evaluate(() => ({
+          title: document.getElementById('panelTitle').textContent,
+          city: (document.getElementById('cityInputP') || {}).value ?? null,
+        }));
+        assert.deepEqual(await panel(), { title: c.title, city: null });
+        await h.page.click('.rail .nav-item[data-view="home"]');
+        assert.deepEqual(await panel(), { title: 'Today', city: c.city });
+        assert.equal(JSON.parse(await h.page.evaluate(() => localStorage.getItem('lumara_city'))).name, c.city);
+        assert.deepEqual(h.errors, []);
+      } finally {
+        release();
+        await h.close();
+      }
+    });
+  }
 });
 
 describe('names from services are shown as text', () => {
