@@ -24,7 +24,7 @@ APT_PACKAGES=(
   tzdata
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
   x11-utils xdotool imagemagick minisign libx11-dev openbox weston
-  pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core
+  pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core python3-numpy
   # the adhan test's stand-in for the recordings host (a CA and an HTTPS server of its own)
   openssl curl python3
   # media generation and page tests

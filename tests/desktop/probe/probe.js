@@ -20,8 +20,8 @@
       return Promise.resolve()
         .then(function () { return (0, eval)('(async function () {\n' + value.slice(cut + 1) + '\n})')(); })
         .then(function (result) { return answer(id, 'ok:' + JSON.stringify(result === undefined ? null : result)); },
-          function (error) { return answer(id, 'err:' + String(error && error.stack || error)); });
-    }).catch(function () {}).then(function () { setTimeout(tick, 50); });
+          function (error) { return answer(id, 'err:' + (error && error.message ? error.name + ': ' + error.message : String(error))); });
+    }).catch(function () {}).then(function () { setTimeout(tick, 15); });
   }
   tick();
 })();
