@@ -375,11 +375,11 @@ item_menu_click() {  # label
 # --- the probe build (lumara-probe): a script run inside the real page -----------------------------
 # Runs SCRIPT (the body of an async function) in the page of the running probe build and prints
 # what it returned, as JSON; fails with the page's error text, or when no answer comes in SECONDS.
-PROBE_RUNS=0
 probe_eval() {  # seconds script
   local id out end=$((SECONDS + $1))
-  PROBE_RUNS=$((PROBE_RUNS + 1))
-  id="$$-$PROBE_RUNS"
+  # Unique also when called in a command substitution, whose subshell cannot count for its caller:
+  # a reused id would read the answer to an earlier script.
+  id="$BASHPID-$EPOCHREALTIME"
   sqlite3 -cmd ".timeout 5000" "$DB" \
     "INSERT OR REPLACE INTO kv VALUES('probe_js', '$id' || char(10) || '$(sed "s/'/''/g" <<<"$2")')" || return 1
   while ((SECONDS < end)); do
@@ -394,4 +394,19 @@ probe_eval() {  # seconds script
   done
   echo "# the page did not answer the probe" >&2
   return 1
+}
+# Waits until the page of the running probe build answers: it has started and runs the probe's loop.
+probe_ready() {  # seconds
+  local end=$((SECONDS + $1))
+  while ((SECONDS < end)); do
+    probe_eval 2 'return true' >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# Sets the program's window W to WIDTH x HEIGHT and waits until the probe build's page has taken
+# that size. On a display without a window manager the window takes the size as given.
+page_size_is() { [ "$(probe_eval 5 'return innerWidth + "x" + innerHeight' 2>/dev/null)" == "\"$1x$2\"" ]; }
+resize_window() {  # width height
+  xdotool windowsize "$W" "$1" "$2" && wait_for 20 page_size_is "$1" "$2"
 }
