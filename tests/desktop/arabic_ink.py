@@ -83,6 +83,19 @@ class Shot:
         subprocess.run(['convert', 'ppm:-', path], input=ppm, check=True)
 
 
+def still_shot(origin, size):
+    """The window once it is drawn alike twice 0.05 s apart: the web view paints a change in passes,
+    and a shot between two passes shows a half-drawn text."""
+    shot = Shot(origin, size)
+    for _ in range(100):
+        time.sleep(0.05)
+        again = Shot(origin, size)
+        if numpy.array_equal(shot.px, again.px):
+            return again
+        shot = again
+    raise RuntimeError('the window did not come to rest')
+
+
 def clamp(region, shot):
     x, y, w, h = (int(round(v)) for v in region)
     x0, y0 = max(0, x), max(0, y)
@@ -97,9 +110,12 @@ def changes(a, b, region, limit):
     return numpy.abs(pa - pb).sum(axis=2) > limit, x0, y0
 
 
-def ink_box(shot, ground, region):
-    """The bounding box [x0, y0, x1, y1] of what differs between the two in the region, or None."""
+def ink_box(shot, ground, region, masks=()):
+    """The bounding box [x0, y0, x1, y1] of what differs between the two in the region, or None;
+    what differs inside the masks (rectangles x, y, w, h) is left out."""
     mask, x0, y0 = changes(shot, ground, region, INK)
+    for mx, my, mw, mh in masks:
+        mask[max(0, int(my) - y0):max(0, int(my + mh) - y0), max(0, int(mx) - x0):max(0, int(mx + mw) - x0)] = False
     ys, xs = numpy.nonzero(mask)
     if not len(xs):
         return None
@@ -137,27 +153,36 @@ def check_kind(probe, window, kind, artifacts, tag):
         if not batch:
             break
         ids = json.dumps([it['id'] for it in batch])
-        # Once hidden and shown again before the first shot: a batch's first change can move the
-        # page by a pixel (seen on the 99 Names), and every shot must see the same page.
+        # The batch as the page draws it once scrolled there, as a user sees it, against the same
+        # with its boxes unclipped (what a box drew after a part of it was hidden and shown again is
+        # no measure: WebKitGTK may draw a clipped run it repaints alone otherwise).
+        if info['clip']:
+            seen_first = still_shot(origin, size)
+            probe("return inkProbe.show(%s, 'unclip')" % ids)
+            unclipped = still_shot(origin, size)
+        # Once hidden and shown again before the parts are read: a batch's first change can move
+        # the page by a pixel (seen on the 99 Names), and the parts' shots must see the same page.
         probe('return inkProbe.show(%s, %s)' % (ids, json.dumps(info['parts'][0])))
         probe('return inkProbe.show(%s, null)' % ids)
-        drawn = Shot(origin, size)
-        without = {}
+        drawn = still_shot(origin, size)
+        without, before = {}, {}
         for part in info['parts']:
+            if info['paired']:  # the page as drawn just before, for each part's shot
+                probe('return inkProbe.show(%s, null)' % ids)
+                before[part] = still_shot(origin, size)
             probe('return inkProbe.show(%s, %s)' % (ids, json.dumps(part)))
-            without[part] = Shot(origin, size)
-        if info['clip']:
-            probe("return inkProbe.show(%s, 'unclip')" % ids)
-            unclipped = Shot(origin, size)
+            without[part] = still_shot(origin, size)
         for it in batch:
             seen += 1
             found = []
             region = it['region']
             if it['clipped']:
-                n = changed_pixels(drawn, unclipped, region)
+                # Inside its own row only: the rows around it are repainted in part when its box
+                # changes, and WebKitGTK draws such a part of a run otherwise than the whole.
+                n = changed_pixels(seen_first, unclipped, it['box'])
                 if n > 2:
                     found.append('%d pixels drawn otherwise than with its box unclipped' % n)
-            boxes = {part: ink_box(drawn, without[part], region) for part in info['parts']}
+            boxes = {part: ink_box(before.get(part, drawn), without[part], region, it['masks']) for part in info['parts']}
             boxes.update(it['lines'])
             bx, by, bw, bh = it['box']
             inset = it['inset']
@@ -177,7 +202,7 @@ def check_kind(probe, window, kind, artifacts, tag):
                 if kept < 12:  # the first few, each part as read: what fails is seen at once
                     kept += 1
                     name = os.path.join(artifacts, '%s-%s-fault-%d' % (tag, kind, it['id']))
-                    shots = [drawn] + ([unclipped] if it['clipped'] else []) + [without[p] for p in info['parts']]
+                    shots = ([seen_first, unclipped] if it['clipped'] else [drawn]) + [without[p] for p in info['parts']]
                     for i, shot in enumerate(shots):
                         shot.save('%s-%d.png' % (name, i), grow(region, 8))
                     subprocess.run(['convert'] + ['%s-%d.png' % (name, i) for i in range(len(shots))] +

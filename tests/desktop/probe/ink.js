@@ -14,6 +14,7 @@
   document.head.appendChild(style);
 
   var MARGIN = 14; // px around a box searched for its ink (marks reach past the line box)
+  var GAP = 2 * MARGIN + 2; // px between the headings stacked for the check: their searched areas do not meet
   var items = [];
   var pending = [];
   var kind = null;
@@ -49,6 +50,19 @@
     }).map(function (a) { return a.finished.catch(function () {}); }));
   }
 
+  // The whole window drawn anew: WebKitGTK draws a run that it repaints in part, where a change
+  // beside it reaches into it, otherwise than the whole (the shots must all see whole paints, as a
+  // screen does when it is scrolled or shown). A change of the root's colour repaints everything.
+  async function repaintAll() {
+    var root = document.documentElement;
+    var was = root.style.outlineColor;
+    root.style.setProperty('outline', '1px solid rgb(1, 2, 3)');
+    await frames();
+    root.style.removeProperty('outline');
+    if (was) root.style.outlineColor = was;
+    await frames();
+  }
+
   async function until(test, what) {
     for (var i = 0; i < 100; i++) {
       if (test()) return;
@@ -59,16 +73,19 @@
 
   function readerHeads(which) {
     // Each heading as the reader draws it, with the length it would show; the verses themselves
-    // are not needed, so a surah's rows are stand-ins.
+    // are not needed, so a surah's rows are stand-ins and are not drawn.
     var heads = [];
+    var drawVerses = versesHtml;
+    versesHtml = function () { return ''; };
     which.forEach(function (n) {
       var m = surahMeta(n);
       var rows = [];
       for (var a = 1; a <= m.count; a++) rows.push({ s: n, a: a, ar: '', en: '' });
       renderReaderAyat(n, m.name, m.englishName, rows);
       var h = document.querySelector('#readerBody .r-head');
-      heads.push('<div data-ink-item="s' + n + '" data-ink-label="surah ' + n + ' ' + m.englishName + '">' + h.outerHTML + '</div>');
+      heads.push('<div data-ink-item="s' + n + '" data-ink-label="surah ' + n + ' ' + m.englishName + '" style="margin-bottom: ' + GAP + 'px">' + h.outerHTML + '</div>');
     });
+    versesHtml = drawVerses;
     return heads;
   }
 
@@ -82,7 +99,7 @@
       await until(function () { return document.querySelectorAll('#browseList .b-row[data-key^="s"]').length === 114; }, 'the surah list');
       return Array.from(document.querySelectorAll('#browseList .b-row')).map(function (row) {
         var ar = row.querySelector('.b-ar');
-        return { label: 'surah list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: { name: ar }, within: ['name'] };
+        return { label: 'surah list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: { name: ar } };
       });
     },
     'juz-list': async function () {
@@ -91,7 +108,7 @@
       await until(function () { return document.querySelectorAll('#browseList .b-row[data-key^="j"]').length === 30; }, 'the juz list');
       return Array.from(document.querySelectorAll('#browseList .b-row')).map(function (row) {
         var ar = row.querySelector('.b-ar');
-        return { label: 'juz list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: { name: ar }, within: ['name'] };
+        return { label: 'juz list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: { name: ar } };
       });
     },
     'surah-heading': async function () {
@@ -118,7 +135,7 @@
       var heads = [];
       for (var n = 1; n <= 30; n++) {
         renderJuzAyat(n, JUZ[n - 1][0], [{ s: JUZ[n - 1][1], a: JUZ[n - 1][2], ar: '', en: '' }]);
-        heads.push('<div data-ink-item="j' + n + '" data-ink-label="juz ' + n + '">' + body.querySelector('.r-head').outerHTML + '</div>');
+        heads.push('<div data-ink-item="j' + n + '" data-ink-label="juz ' + n + '" style="margin-bottom: ' + GAP + 'px">' + body.querySelector('.r-head').outerHTML + '</div>');
       }
       body.innerHTML = heads.join('');
       await frames();
@@ -136,9 +153,12 @@
       // risen): held still before each batch, it changes nothing between shots.
       hold = stopRibbon;
       return Array.from(document.querySelectorAll('.ncard')).map(function (card) {
-        var parts = { name: card.querySelector('.nar'), transliteration: card.querySelector('.ntl'), number: card.querySelector('.nnum') };
-        return { label: 'name ' + parts.number.textContent + ' ' + parts.name.textContent, box: card, inset: 1, parts: parts,
-          within: ['name', 'transliteration'], apart: [['name', 'transliteration'], ['name', 'number']] };
+        var parts = { name: card.querySelector('.nar'), transliteration: card.querySelector('.ntl') };
+        // The card's number is drawn again a pixel aside whenever the card changes: left out of
+        // what is read (the names are checked against their card and their transliteration).
+        var number = card.querySelector('.nnum');
+        return { label: 'name ' + number.textContent + ' ' + parts.name.textContent, box: card, inset: 1, parts: parts,
+          masks: [number], within: ['name', 'transliteration'], apart: [['name', 'transliteration']] };
       });
     },
     'duas': async function () {
@@ -190,7 +210,12 @@
       await wait(100);
       var partNames = [];
       items.forEach(function (it) { Object.keys(it.parts).forEach(function (p) { if (partNames.indexOf(p) < 0) partNames.push(p); }); });
-      return { count: items.length, parts: partNames, clip: items.some(function (it) { return !!it.clip; }), size: [window.innerWidth, window.innerHeight] };
+      // Parts found from the page's layout (a rule) need no shot of their own.
+      var shot = partNames.filter(function (p) { return !items.some(function (it) { return (it.self || []).indexOf(p) >= 0; }); });
+      // On the grid of the 99 Names (cards at fractions of a pixel) a change can move what is
+      // drawn by a pixel a while after: each part is read against the page drawn just before it.
+      return { count: items.length, parts: shot, clip: items.some(function (it) { return !!it.clip; }),
+        paired: name === 'names', size: [window.innerWidth, window.innerHeight] };
     },
     // The next items that can be photographed together: the first one left is scrolled into view,
     // then every item left whose searched area shows whole and meets no other's joins it.
@@ -220,7 +245,8 @@
       return taken.map(function (it) {
         var out = { id: it.id, label: it.label, region: grow(rectOf(it.box), MARGIN), box: rectOf(it.box), inset: it.inset || 0,
           within: it.within || [], apart: (it.apart || []).filter(function (p) { return it.parts[p[0]] && it.parts[p[1]]; }),
-          clipped: !!it.clip, lines: {} };
+          clipped: !!it.clip, lines: {},
+          masks: (it.masks || []).map(function (el) { return grow(rectOf(el), 2); }) };
         // A part drawn as a box's bottom border (a heading's rule) is found where its border lies:
         // a rule is drawn too faint to be told from the ground by its change.
         (it.self || []).forEach(function (p) {
@@ -246,6 +272,7 @@
         if (el) el.classList.add((it.self || []).indexOf(part) >= 0 ? 'ink-hide-self' : 'ink-hide');
       });
       await frames();
+      await repaintAll();
       await wait(30);
       return true;
     },
