@@ -136,7 +136,47 @@ expect "the window is mapped" wait_for 30 mapped "$W"
 expect "closing ends the program" wait_for 30 gone "$P3"
 expect_eq "the program ends with 0" "$(exit_code_of "$P3")" "0"
 
-# --- 4. the program as shipped, with the real page --------------------------------------------
+# --- 4. the page's alert, confirm and prompt, answered in the program's own dialogs -------------
+echo "# the page's dialogs"
+use_home dialogs
+mkdir -p "$(dirname "$DB")"
+sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+               INSERT INTO kv VALUES('t_dialogs','on')"
+"$TESTPAGE" > "$WORK/run-dialogs.log" 2>&1 &
+P5=$!
+STARTED+=("$P5")
+expect "the window maps" wait_for 120 window_found "$TESTPAGE"
+W=$(main_window "$TESTPAGE")
+kv_is() { [ "$(kv "$1")" == "$2" ]; }
+# A loaded machine delays key releases enough for the X server's autorepeat to double typed letters.
+xset r off 2>/dev/null
+# One dialog of the test page: what it shows (see check_page_dialog), its answer (keys, or "click"
+# and a button's label), and what the page's call gave back, stored as t_KEY once it returned.
+# False when no dialog of the program's own opens: the page then waits on a dialog no case answers.
+dialog_case() {  # what texts answer key returned
+  check_page_dialog "$1" "$TESTPAGE" "$P5" "$2" || return 1
+  expect_eq "the page waits for the answer ($1)" "$(kv "t_$4")" ""
+  if [[ $3 == click* ]]; then
+    expect "a click on ${3#click } answers it ($1)" click_dialog_button "$P5" "${3#click }"
+  else
+    # shellcheck disable=SC2086 # the answer is a list of keys
+    expect "$3 answers it ($1)" answer_dialog $3
+  fi
+  expect_eq "the page's call gives back the answer ($1)" "$(wait_for 20 kv_is "t_$4" "$5"; kv "t_$4")" "$5"
+}
+dialog_case "alert" 'Saved <b>nothing</b> & "kept" it' Return alert returned &&
+  dialog_case "confirm, OK" 'Delete <i>this</i> schedule?' "click OK" confirm_ok true &&
+  dialog_case "confirm, Escape" 'Delete & leave?' Escape confirm_escape false &&
+  dialog_case "prompt, its default text" $'Name <u>it</u>:\nentry: Fajr & <Dhuhr>' Return \
+    prompt_default '"Fajr & <Dhuhr>"' &&
+  dialog_case "prompt, a typed text" $'Another name:\nentry: Asr' "ctrl+a D h u h r Return" \
+    prompt_typed '"Dhuhr"' &&
+  dialog_case "prompt, Escape" $'No name:\nentry: Isha' Escape prompt_escape null
+expect "the page ran to its end" wait_for 20 page_done
+kill "$P5"
+wait "$P5" 2>/dev/null
+
+# --- 5. the program as shipped, with the real page --------------------------------------------
 # The page restores its persisted settings from the host at start (kv_all): a setting seeded in
 # searches.db reaching the page's local storage shows the real page's calls reaching the host.
 if [ "$REAL_PAGE" == "yes" ]; then

@@ -410,3 +410,89 @@ page_size_is() { [ "$(probe_eval 5 'return innerWidth + "x" + innerHeight' 2>/de
 resize_window() {  # width height
   xdotool windowsize "$W" "$1" "$2" && wait_for 20 page_size_is "$1" "$2"
 }
+
+# --- the page's alert, confirm and prompt, shown by the program -----------------------------------
+PAGE_DIALOG="$(dirname "${BASH_SOURCE[0]}")/page_dialog.py"
+# The dialog window that the program $1 shows over its window W, if any.
+page_dialog() {  # program
+  local w
+  for w in $(xsearch --onlyvisible --classname "^$(basename "$1")\$"); do
+    [ "$w" != "$W" ] && xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q DIALOG && echo "$w" && return 0
+  done
+  return 1
+}
+dialog_open() { page_dialog "$1" >/dev/null; }
+# The dialog reader (page_dialog.py), one for the whole test; started in the test's own shell, so
+# that the command substitutions reading through it share it.
+start_dialog_reader() {
+  [ -n "${DIALOG_READER_PID:-}" ] && return 0
+  coproc DIALOG_READER { /usr/bin/python3 "$PAGE_DIALOG" 2>>"$WORK/dialog-reader.log"; }
+  STARTED+=("$DIALOG_READER_PID")
+}
+# Asks the reader; an answer that came too late for an earlier question is passed over.
+read_dialog() {  # pid what [label]: the reader's answer, its lines
+  local id line lines=()
+  id=$(date +%s%N)
+  echo "$id $*" >&"${DIALOG_READER[1]}" || return 1
+  while read -r -t 60 line <&"${DIALOG_READER[0]}"; do
+    if [ "$line" == ". $id" ]; then
+      printf '%s\n' "${lines[@]}"
+      return 0
+    fi
+    if [[ $line == ". "* ]]; then lines=(); else lines+=("$line"); fi
+  done
+  return 1
+}
+# What the open dialog of the process PID shows, read through the accessibility bus.
+dialog_texts() { read_dialog "$1" text; }  # pid
+dialog_shows() { [ "$(dialog_texts "$1")" == "$2" ]; }  # pid texts
+# The page's dialog now open: the program's own, not the engine's (whose title is "JavaScript - "
+# and the page's address), titled with the program's name, transient for and modal to the window
+# W, and showing exactly TEXTS (a line each: the page's text, then "entry: " and a prompt's text).
+# Sets D to the dialog's window.
+check_page_dialog() {  # what program pid texts
+  D=""
+  start_dialog_reader
+  if ! wait_for 30 dialog_open "$2"; then
+    fail "a dialog opens ($1)"
+    return 1
+  fi
+  D=$(page_dialog "$2")
+  pass "a dialog opens ($1)"
+  expect_eq "the dialog's title is the program's name ($1)" "$(xdotool getwindowname "$D" 2>/dev/null)" "Lumara"
+  expect_eq "the dialog belongs to the window ($1)" \
+    "$(xprop -id "$D" WM_TRANSIENT_FOR 2>/dev/null | awk '{print $NF}')" "$(printf '0x%x' "$W")"
+  expect "the dialog is modal ($1)" grep -q '_NET_WM_STATE_MODAL' <(xprop -id "$D" _NET_WM_STATE 2>/dev/null)
+  expect "no window is titled with the page's address ($1)" test -z "$(xsearch --name '^JavaScript')"
+  if wait_for 30 dialog_shows "$3" "$4"; then
+    pass "the dialog shows the page's text as it is ($1)"
+  else
+    fail "the dialog shows the page's text as it is ($1): got [$(dialog_texts "$3")], expected [$4]"
+  fi
+}
+dialog_has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" == "$D" ]; }
+# Answers the open dialog D with KEYS once it has the keyboard: a window manager gives it the
+# keyboard; without one, it is given here as one would. True once the dialog is gone. With no
+# dialog of the program's own, the keys go to the window, where the engine's own dialog takes them
+# and lets the page go on.
+answer_dialog() {  # keys...
+  if [ -z "$D" ]; then
+    xdotool key --delay 100 "$@"
+    return 1
+  fi
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    wait_for 10 dialog_has_keyboard || return 1
+  else
+    xdotool windowfocus --sync "$D" || return 1
+  fi
+  xdotool key --delay 100 "$@"
+  wait_for 20 not mapped "$D"
+}
+# Answers it with a click on its button LABEL; true once it is gone.
+click_dialog_button() {  # pid label
+  local x y
+  read -r x y < <(read_dialog "$1" button "$2")
+  [ -n "$y" ] || return 1
+  xdotool mousemove "$x" "$y" sleep 0.2 click 1
+  wait_for 20 not mapped "$D"
+}

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The shipped program's window as a new user meets it, on a desktop with a window manager: both
-# themes with their pickers and their open lists, the web view's context menu, the rail held in view while the screen scrolls, a start hidden in the tray
-# laid out at the window's real size (its Today settings as after a normal start). Runs as "bash window_test.sh LUMARA ARTIFACT_DIR"
-# on a 1920x1080 display inside dbus-run-session (see CMakeLists.txt).
+# themes with their pickers and their open lists, the web view's context menu, the rail held in
+# view while the screen scrolls, the page's warnings in dialogs of the program's own, a start
+# hidden in the tray laid out at the window's real size (its Today settings as after a normal
+# start). Runs as "bash window_test.sh LUMARA ARTIFACT_DIR" on a 1920x1080 display inside
+# dbus-run-session (see CMakeLists.txt).
 set -uo pipefail
 LUMARA="$(realpath "$1")"
 ARTIFACTS="$2"
@@ -100,6 +102,41 @@ window_click 700 300
 xdotool click 3
 expect "a right click on the page opens no browser menu" not wait_for 3 menu_open "$LUMARA"
 xdotool key Escape
+
+# Saving a schedule with no day, then with no surah, warns in the program's own dialog (see
+# check_page_dialog), framed by the window manager with the program's name; after each answer the
+# page goes on, and nothing is saved.
+RAIL_SCHEDULE=(125 257)
+RAIL_TODAY=(125 193)
+FIRST_DAY=(381 283)
+SAVE_SCHEDULE=(334 523)
+FORM=(260 230 740 300)
+grab_form() {  # file
+  grab_ppm "$1" $((WX + FORM[0])) $((WY + FORM[1])) "${FORM[2]}" "${FORM[3]}"
+}
+form_changed() { grab_form "$WORK/form-now.ppm" && ! cmp -s "$WORK/form-before.ppm" "$WORK/form-now.ppm"; }
+form_still() {
+  grab_form "$WORK/form-a.ppm" && sleep 0.5 && grab_form "$WORK/form-b.ppm" &&
+    cmp -s "$WORK/form-a.ppm" "$WORK/form-b.ppm"
+}
+grab_form "$WORK/form-before.ppm"
+window_click "${RAIL_SCHEDULE[@]}"
+wait_for 30 form_changed && wait_for 30 form_still
+window_click "${SAVE_SCHEDULE[@]}"
+check_page_dialog "no day" "$LUMARA" "$PROG" "Pick at least one day."
+sleep 0.5
+screenshot schedule-alert-after
+expect "Return answers the dialog" answer_dialog Return
+window_click "${FIRST_DAY[@]}"
+window_click "${SAVE_SCHEDULE[@]}"
+if check_page_dialog "no surah" "$LUMARA" "$PROG" "Add at least one surah."; then
+  expect "a click on OK answers the dialog" click_dialog_button "$PROG" OK
+else
+  answer_dialog Return
+fi
+expect_eq "no schedule was saved" "$(kv lumara_qsched)" ""
+window_click "${RAIL_TODAY[@]}"
+
 # The theme button in the rail: the light theme with its pickers, and the "Light mode" switch on.
 xdotool mousemove $((WX + 700)) $((WY + 500))
 for _ in $(seq 15); do xdotool click 4; done

@@ -11,6 +11,7 @@
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/context_menu.h"
 #include "shell/gtk/main_loop.h"
+#include "shell/gtk/script_dialogs.h"
 #include "shell/page_rendering.h"
 
 namespace lumara::gtk {
@@ -148,6 +149,7 @@ WebKitWebView* PageHost::create_view(const std::string& label) {
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   keep_desktop_context_menu(view);
+  show_script_dialogs_as_own(view);
 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
