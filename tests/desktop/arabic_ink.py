@@ -48,17 +48,19 @@ class Probe:
 
 
 class Shot:
-    """The window's pixels as one binary PPM read from the screen."""
+    """A part of the window (AREA: x, y, w, h in the window; the whole window by default) as read
+    from the screen; regions are given in window coordinates."""
 
-    def __init__(self, window_xy, size):
-        x, y = window_xy
-        w, h = size
+    def __init__(self, origin, area):
+        x, y, w, h = area
+        self.ox, self.oy = x, y
+        sx, sy = origin[0] + x, origin[1] + y
         grab = os.environ.get('LUMARA_SCREEN_GRAB')
         if grab:
-            data = subprocess.run([grab, 'ppm', str(x), str(y), str(w), str(h)], check=True,
+            data = subprocess.run([grab, 'ppm', str(sx), str(sy), str(w), str(h)], check=True,
                                   capture_output=True).stdout
         else:
-            data = subprocess.run(['import', '-window', 'root', '-crop', '%dx%d+%d+%d' % (w, h, x, y),
+            data = subprocess.run(['import', '-window', 'root', '-crop', '%dx%d+%d+%d' % (w, h, sx, sy),
                                    '+repage', '-depth', '8', 'ppm:-'], check=True, capture_output=True).stdout
         fields, at = [], 0
         while len(fields) < 4:  # P6 W H MAX, then one blank, then the pixels
@@ -74,8 +76,8 @@ class Shot:
             self.h, self.w, 3).astype(numpy.int16)
 
     def part(self, region):
-        x0, y0, w, h = clamp(region, self)
-        return self.px[y0:y0 + h, x0:x0 + w], x0, y0
+        x0, y0, w, h = clamp([region[0] - self.ox, region[1] - self.oy, region[2], region[3]], self)
+        return self.px[y0:y0 + h, x0:x0 + w], x0 + self.ox, y0 + self.oy
 
     def save(self, path, region):
         pixels, _, _ = self.part(region)
@@ -83,13 +85,13 @@ class Shot:
         subprocess.run(['convert', 'ppm:-', path], input=ppm, check=True)
 
 
-def still_shot(origin, size):
+def still_shot(origin, area):
     """The window once it is drawn alike twice 0.05 s apart: the web view paints a change in passes,
     and a shot between two passes shows a half-drawn text."""
-    shot = Shot(origin, size)
+    shot = Shot(origin, area)
     for _ in range(100):
         time.sleep(0.05)
-        again = Shot(origin, size)
+        again = Shot(origin, area)
         if numpy.array_equal(shot.px, again.px):
             return again
         shot = again
@@ -153,25 +155,29 @@ def check_kind(probe, window, kind, artifacts, tag):
         if not batch:
             break
         ids = json.dumps([it['id'] for it in batch])
+        # Only the part of the window that the batch's items are searched in is read.
+        x0 = max(0, min(int(it['region'][0]) for it in batch))
+        y0 = max(0, min(int(it['region'][1]) for it in batch))
+        x1 = min(size[0], max(int(it['region'][0] + it['region'][2]) + 1 for it in batch))
+        y1 = min(size[1], max(int(it['region'][1] + it['region'][3]) + 1 for it in batch))
+        area = [x0, y0, x1 - x0, y1 - y0]
         # The batch as the page draws it once scrolled there, as a user sees it, against the same
         # with its boxes unclipped (what a box drew after a part of it was hidden and shown again is
         # no measure: WebKitGTK may draw a clipped run it repaints alone otherwise).
         if info['clip']:
-            seen_first = still_shot(origin, size)
+            seen_first = still_shot(origin, area)
             probe("return inkProbe.show(%s, 'unclip')" % ids)
-            unclipped = still_shot(origin, size)
-        # Once hidden and shown again before the parts are read: a batch's first change can move
-        # the page by a pixel (seen on the 99 Names), and the parts' shots must see the same page.
-        probe('return inkProbe.show(%s, %s)' % (ids, json.dumps(info['parts'][0])))
-        probe('return inkProbe.show(%s, null)' % ids)
-        drawn = still_shot(origin, size)
+            unclipped = still_shot(origin, area)
+        if info['parts']:
+            probe('return inkProbe.show(%s, null)' % ids)
+            drawn = still_shot(origin, area)
         without, before = {}, {}
         for part in info['parts']:
             if info['paired']:  # the page as drawn just before, for each part's shot
                 probe('return inkProbe.show(%s, null)' % ids)
-                before[part] = still_shot(origin, size)
+                before[part] = still_shot(origin, area)
             probe('return inkProbe.show(%s, %s)' % (ids, json.dumps(part)))
-            without[part] = still_shot(origin, size)
+            without[part] = still_shot(origin, area)
         for it in batch:
             seen += 1
             found = []
@@ -202,7 +208,8 @@ def check_kind(probe, window, kind, artifacts, tag):
                 if kept < 12:  # the first few, each part as read: what fails is seen at once
                     kept += 1
                     name = os.path.join(artifacts, '%s-%s-fault-%d' % (tag, kind, it['id']))
-                    shots = ([seen_first, unclipped] if it['clipped'] else [drawn]) + [without[p] for p in info['parts']]
+                    shots = ([seen_first, unclipped] if it['clipped'] else []) + ([drawn] if info['parts'] else []) + \
+                        [without[p] for p in info['parts']]
                     for i, shot in enumerate(shots):
                         shot.save('%s-%d.png' % (name, i), grow(region, 8))
                     subprocess.run(['convert'] + ['%s-%d.png' % (name, i) for i in range(len(shots))] +

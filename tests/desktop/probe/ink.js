@@ -21,6 +21,7 @@
   var hold = function () {};
 
   function wait(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+  function frame() { return new Promise(function (r) { requestAnimationFrame(r); }); }
   function frames() { return new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); }); }
   function rectOf(el) {
     var b = el.getBoundingClientRect();
@@ -57,10 +58,10 @@
     var root = document.documentElement;
     var was = root.style.outlineColor;
     root.style.setProperty('outline', '1px solid rgb(1, 2, 3)');
-    await frames();
+    await frame();
     root.style.removeProperty('outline');
     if (was) root.style.outlineColor = was;
-    await frames();
+    await frame();
   }
 
   async function until(test, what) {
@@ -99,7 +100,7 @@
       await until(function () { return document.querySelectorAll('#browseList .b-row[data-key^="s"]').length === 114; }, 'the surah list');
       return Array.from(document.querySelectorAll('#browseList .b-row')).map(function (row) {
         var ar = row.querySelector('.b-ar');
-        return { label: 'surah list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: { name: ar } };
+        return { label: 'surah list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: {} };
       });
     },
     'juz-list': async function () {
@@ -108,7 +109,7 @@
       await until(function () { return document.querySelectorAll('#browseList .b-row[data-key^="j"]').length === 30; }, 'the juz list');
       return Array.from(document.querySelectorAll('#browseList .b-row')).map(function (row) {
         var ar = row.querySelector('.b-ar');
-        return { label: 'juz list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: { name: ar } };
+        return { label: 'juz list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: {} };
       });
     },
     'surah-heading': async function () {
@@ -231,7 +232,6 @@
       await settled();
       hold();
       await frames();
-      await wait(100);
       var taken = [], areas = [], rest = [];
       pending.forEach(function (it) {
         var region = grow(rectOf(it.box), MARGIN);
@@ -271,9 +271,8 @@
         var el = part && it.parts[part];
         if (el) el.classList.add((it.self || []).indexOf(part) >= 0 ? 'ink-hide-self' : 'ink-hide');
       });
-      await frames();
+      await frame();
       await repaintAll();
-      await wait(30);
       return true;
     },
     end: async function () { clean(); await frames(); return true; }
