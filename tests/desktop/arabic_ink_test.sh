@@ -12,8 +12,7 @@ ARTIFACTS="$2/arabic-ink"
 source "$(dirname "$0")/lib.sh"
 
 ink() {  # tag kinds...
-  LUMARA_SCREEN_GRAB="${LUMARA_SCREEN_GRAB:-}" /usr/bin/python3 "$(dirname "$0")/arabic_ink.py" \
-    "$DB" "$W" "$ARTIFACTS" "$@"
+  /usr/bin/python3 "$(dirname "$0")/arabic_ink.py" "$DB" "$W" "$ARTIFACTS" "$@"
   FAILURES=$((FAILURES + $?))
 }
 page_width_is() { [ "$(probe_eval 5 'return innerWidth')" == "$1" ]; }

@@ -139,9 +139,7 @@ expect_eq "the program ends with 0" "$(exit_code_of "$P3")" "0"
 # --- 4. the page's alert, confirm and prompt, answered in the program's own dialogs -------------
 echo "# the page's dialogs"
 use_home dialogs
-mkdir -p "$(dirname "$DB")"
-sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-               INSERT INTO kv VALUES('t_dialogs','on')"
+seed_kv t_dialogs=on
 "$TESTPAGE" > "$WORK/run-dialogs.log" 2>&1 &
 P5=$!
 STARTED+=("$P5")
@@ -182,9 +180,7 @@ wait "$P5" 2>/dev/null
 if [ "$REAL_PAGE" == "yes" ]; then
   echo "# the real page"
   use_home shipped
-  mkdir -p "$(dirname "$DB")"
-  sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-                 INSERT INTO kv VALUES('lumara_ai_model','desktop-test-model')"
+  seed_kv lumara_ai_model=desktop-test-model
   "$LUMARA" > "$WORK/run4.log" 2>&1 &
   P4=$!
   STARTED+=($P4)

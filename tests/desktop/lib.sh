@@ -86,6 +86,13 @@ xsearch() {  # xdotool search arguments...
   return 0
 }
 kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
+# Puts rows into the kv table of the profile's searches.db before the program starts.
+seed_kv() {  # key=value...
+  mkdir -p "$(dirname "$DB")"
+  sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
+  local pair
+  for pair in "$@"; do sqlite3 "$DB" "INSERT OR REPLACE INTO kv VALUES('${pair%%=*}','${pair#*=}')"; done
+}
 page_done() { [ "$(kv t_done)" == "yes" ]; }
 # The program's windows titled exactly "Lumara" (xdotool matches names without regard to case, and
 # the tray icon's window carries the title too).

@@ -18,12 +18,6 @@ STARTED+=($!)
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 expect "the window manager runs" wait_for 30 wm_running
 
-seed_kv() {  # key=value...
-  mkdir -p "$(dirname "$DB")"
-  sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)"
-  local pair
-  for pair in "$@"; do sqlite3 "$DB" "INSERT OR REPLACE INTO kv VALUES('${pair%%=*}','${pair#*=}')"; done
-}
 # The page has drawn its Today settings: the right panel's middle holds text (antialiased text
 # brings many colours; the panel's empty gradient only a few).
 page_started() {

@@ -90,28 +90,23 @@
     return heads;
   }
 
+  // The Qur'an panel's reading list in one mode: each row's Arabic name in its clipping box.
+  async function browseRows(mode, key, count, label) {
+    showView('quran');
+    setBrowse(mode);
+    await until(function () { return document.querySelectorAll('#browseList .b-row[data-key^="' + key + '"]').length === count; }, 'the ' + label);
+    return Array.from(document.querySelectorAll('#browseList .b-row')).map(function (row) {
+      var ar = row.querySelector('.b-ar');
+      return { label: label + ' ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: {} };
+    });
+  }
+
   // Each kind: the screen it needs, then its items. An item is the box it belongs in, the element
   // that clips its Arabic (if any), and its parts (elements whose ink is read one at a time);
   // `apart` names parts whose inks must not meet, `within` parts whose ink stays in the box.
   var KINDS = {
-    'surah-list': async function () {
-      showView('quran');
-      setBrowse('surah');
-      await until(function () { return document.querySelectorAll('#browseList .b-row[data-key^="s"]').length === 114; }, 'the surah list');
-      return Array.from(document.querySelectorAll('#browseList .b-row')).map(function (row) {
-        var ar = row.querySelector('.b-ar');
-        return { label: 'surah list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: {} };
-      });
-    },
-    'juz-list': async function () {
-      showView('quran');
-      setBrowse('juz');
-      await until(function () { return document.querySelectorAll('#browseList .b-row[data-key^="j"]').length === 30; }, 'the juz list');
-      return Array.from(document.querySelectorAll('#browseList .b-row')).map(function (row) {
-        var ar = row.querySelector('.b-ar');
-        return { label: 'juz list ' + row.dataset.key.slice(1) + ' ' + ar.textContent, box: row, clip: ar, parts: {} };
-      });
-    },
+    'surah-list': function () { return browseRows('surah', 's', 114, 'surah list'); },
+    'juz-list': function () { return browseRows('juz', 'j', 30, 'juz list'); },
     'surah-heading': async function () {
       showView('quran');
       var all = [];
