@@ -89,8 +89,17 @@ function panelQuran() {
 
 function panelTasbih() {
   var rows = ADHKAR.map(function (d, i) {
-    return '<button type="button" class="dhikr-opt' + (i === dIdx ? ' on' : '') + '" onclick="dhikrPick(' + i + ')">' +
+    return '<button type="button" class="dhikr-opt' + (i === dIdx ? ' on' : '') + '" onclick="dhikrPick(' + i + '); revealPick(\'#tasbih .tbox\')">' +
       '<span>' + esc(d.tl) + '</span><span class="cnt">×' + esc(String(d.target)) + '</span></button>';
   }).join('');
   return '<div class="pgrp"><div class="ph">Choose a dhikr</div>' + rows + '</div>';
+}
+
+// Where the panel flows below the screen (a window 1150 px wide or narrower), what a pick in it opens
+// stands out of sight above the pick: the page scrolls it into view, a little below the window's top.
+function revealPick(selector) {
+  var panel = document.querySelector('.panel');
+  var el = document.querySelector(selector);
+  if (!panel || !el || getComputedStyle(panel).position === 'sticky') return;
+  window.scrollTo({ top: Math.max(0, el.getBoundingClientRect().top + window.scrollY - 18), behavior: 'smooth' });
 }

@@ -84,9 +84,10 @@ function browseOpen(kind, n) {
   markBrowseRow();
   if (kind === 'j') {
     openJuz(n, JUZ[n - 1][0]);
-    return;
+  } else {
+    var row = (surahCache || []).filter(function (r) { return r.n === n; })[0];
+    var meta = surahMeta(n);
+    openSurah(n, row ? row.ar : meta.name, row ? row.en : meta.englishName, row ? row.count : meta.count);
   }
-  var row = (surahCache || []).filter(function (r) { return r.n === n; })[0];
-  var meta = surahMeta(n);
-  openSurah(n, row ? row.ar : meta.name, row ? row.en : meta.englishName, row ? row.count : meta.count);
+  revealPick('#quranReader');
 }

@@ -27,9 +27,9 @@ FIRST_HEART=(966 268)
 QUESTION=(548 450)
 BM_DUAS_TAB=(437 170)
 SEARCH_BOX=(593 144)
-FIRST_RESULT=(630 336)
+FIRST_RESULT=(630 406)
 # The reader's view picker and the panel's first surah, Al-Fātiḥah.
-VIEW_SELECT=(904 217)
+VIEW_SELECT=(808 286)
 FIRST_SURAH=(1168 207)
 THEME_BTN=(199 55)
 # Today's hero: the Bismillah and the English line under it, above the date line.
@@ -176,9 +176,9 @@ check_hero dark
 city_note dark
 
 # The reader's frame, its text, and the first row of a search's results.
-READER=(250 240 760 580)
-READER_TEXT=(300 260 650 540)
-RESULT_ROW=(300 310 650 50)
+READER=(250 310 760 510)
+READER_TEXT=(300 330 650 470)
+RESULT_ROW=(300 380 650 50)
 # The reader's page view of Al-Fātiḥah, with its first verse cued: the highlight holds بِسْمِ and
 # the kasra under it (kept as a screenshot). The view picker opens its list, where one step down is
 # the page view and one step up the verses again.
@@ -195,7 +195,7 @@ page_view() {  # theme
   settle 60 "${READER[@]}"
   choose_view Down
   expect "the page view is drawn ($1)" inked 60 "${READER_TEXT[@]}"
-  shot "reader-page-view-$1" 255 248 735 240
+  shot "reader-page-view-$1" 255 318 735 240
   choose_view Up
 }
 

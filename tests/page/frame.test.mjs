@@ -353,30 +353,38 @@ describe('breakpoints', () => {
         document.getElementById('tasbih').appendChild(sel);
         const shown = (el) => getComputedStyle(el).display !== 'none';
         const cols = getComputedStyle(document.querySelector('.app')).gridTemplateColumns.split(' ');
+        const panel = document.querySelector('.panel');
         return {
-          cols, rail: shown(document.querySelector('.rail')), panel: shown(document.querySelector('.panel')),
+          cols, rail: shown(document.querySelector('.rail')), panel: shown(panel),
           mnav: shown(document.getElementById('mnav')), dhikrSel: shown(sel),
           playerRight: getComputedStyle(document.getElementById('player')).right,
+          // Where the panel stands against the screen: beside it, or in the page's flow below it.
+          panelPos: getComputedStyle(panel).position,
+          panelBelow: Math.round(panel.getBoundingClientRect().top - document.querySelector('main').getBoundingClientRect().bottom),
         };
       });
     } finally { await close(); }
   };
 
-  it('has three columns over 1150 px, two up to 1150 and one up to 900', async () => {
+  // Up to 1150 px the panel has no room beside the screen: it flows below it, within reach.
+  it('has three columns over 1150 px, two with the panel below the screen up to 1150 and one up to 900', async () => {
     const wide = await layout(1151);
     assert.deepEqual([wide.cols[0], wide.cols[2]], ['210px', '310px']);
     assert.deepEqual([wide.rail, wide.panel, wide.mnav, wide.dhikrSel], [true, true, false, false]);
+    assert.equal(wide.panelPos, 'sticky');
     assert.equal(wide.playerRight, '356px');
-    const mid = await layout(1150);
-    assert.equal(mid.cols.length, 2);
-    assert.equal(mid.cols[0], '200px');
-    assert.deepEqual([mid.rail, mid.panel, mid.mnav, mid.dhikrSel], [true, false, false, true]);
-    assert.equal(mid.playerRight, '20px');
-    const small = await layout(901);
-    assert.deepEqual([small.rail, small.mnav], [true, false]);
+    for (const width of [1150, 901]) {
+      const mid = await layout(width);
+      assert.equal(mid.cols.length, 2, `at ${width} px`);
+      assert.equal(mid.cols[0], '210px', `at ${width} px`);
+      assert.deepEqual([mid.rail, mid.panel, mid.mnav, mid.dhikrSel], [true, true, false, true], `at ${width} px`);
+      assert.deepEqual([mid.panelPos, mid.panelBelow], ['static', 22], `at ${width} px`);
+      assert.equal(mid.playerRight, '20px', `at ${width} px`);
+    }
     const narrow = await layout(900);
     assert.equal(narrow.cols.length, 1);
     assert.deepEqual([narrow.rail, narrow.panel, narrow.mnav, narrow.dhikrSel], [false, true, true, true]);
+    assert.deepEqual([narrow.panelPos, narrow.panelBelow], ['static', 22]);
     assert.equal(narrow.playerRight, '12px');
   });
 });

@@ -1,0 +1,255 @@
+// The page side of the layout check (layout_test.sh): shows one screen of the real page at the
+// window's present size and reports what a user could not reach or read there: a screen, panel or
+// rail that is hidden or runs under the bars at the window's foot, anything pushed sideways, a
+// picker or rail label cut, a player bar whose progress line is too short to use. Sent once into
+// the probe build's page (window.layoutProbe).
+(function () {
+  'use strict';
+  // Pickers whose longest options are longer than any room they can have there: those end with an
+  // ellipsis (the open list shows them whole). The rail's reciter picker still shows the default
+  // reciter, its first option, whole.
+  var MAY_ELLIPSIZE = { reciterSel: { firstWhole: true }, methodSel: {} };
+  var MIN_TRACK = 80; // px of the player's progress line, enough to read and drag
+
+  function wait(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+  function frames() { return new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); }); }
+  function shown(el) { return !!el && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden'; }
+  function px(s, name) { return parseFloat(s[name]) || 0; }
+  function round(v) { return Math.round(v * 10) / 10; }
+  function label(el) {
+    var t = (el.id ? '#' + el.id : el.className ? '.' + String(el.className).split(' ')[0] : el.tagName.toLowerCase());
+    return t;
+  }
+  var canvas = document.createElement('canvas').getContext('2d');
+  function textWidth(text, el) {
+    var s = getComputedStyle(el);
+    canvas.font = s.fontStyle + ' ' + s.fontWeight + ' ' + s.fontSize + ' ' + s.fontFamily;
+    return canvas.measureText(text).width;
+  }
+  // The room a picker gives its label: its content box (WebKitGTK draws the label there, from the
+  // left padding, and clips it at the right padding, where the arrow stands).
+  function pickerRoom(sel) {
+    var s = getComputedStyle(sel);
+    return sel.getBoundingClientRect().width - px(s, 'borderLeftWidth') - px(s, 'borderRightWidth') -
+      px(s, 'paddingLeft') - px(s, 'paddingRight');
+  }
+  function ellipsizes(el) {
+    var s = getComputedStyle(el);
+    return s.textOverflow === 'ellipsis' && s.overflowX !== 'visible' && s.whiteSpace === 'nowrap';
+  }
+  // A text box's content edges, and its text's extent: a label runs past its room when its text
+  // reaches beyond its box's content edges or its box scrolls; one that ends with an ellipsis is
+  // cut cleanly.
+  function textCut(el) {
+    var s = getComputedStyle(el), box = el.getBoundingClientRect(), range = document.createRange();
+    range.selectNodeContents(el);
+    var text = range.getBoundingClientRect();
+    var left = box.left + px(s, 'borderLeftWidth') + px(s, 'paddingLeft');
+    var right = box.right - px(s, 'borderRightWidth') - px(s, 'paddingRight');
+    if (el.scrollWidth > el.clientWidth + 0.5 || text.left < left - 0.5 || text.right > right + 0.5) {
+      return ellipsizes(el) ? null : 'text ' + round(text.left) + '-' + round(text.right) + ', room ' + round(left) + '-' + round(right);
+    }
+    return null;
+  }
+
+  // The bars fixed at the window's foot that are on screen (the player bar, the tab bar).
+  function footBars() {
+    return ['player', 'mnav'].map(function (id) { return document.getElementById(id); }).filter(function (el) {
+      return shown(el) && getComputedStyle(el).position === 'fixed';
+    });
+  }
+  function overlaps(a, b) { return a.left < b.right && b.left < a.right; }
+
+  // A region scrolls inside itself when it clips and holds more than it shows.
+  function scrollsInside(el) {
+    var s = getComputedStyle(el);
+    return /(auto|scroll)/.test(s.overflowY);
+  }
+
+  // What of region el a user cannot reach: hidden, pushed sideways, or ending under a foot bar with
+  // the page scrolled to its end.
+  function regionFaults(name, el, faults) {
+    if (!shown(el)) { faults.push(name + ': hidden'); return; }
+    var r = el.getBoundingClientRect();
+    if (r.left < -0.5 || r.right > innerWidth + 0.5) faults.push(name + ': runs past the window (' + round(r.left) + '-' + round(r.right) + ')');
+    if (el.scrollWidth > el.clientWidth + 1) faults.push(name + ': scrolls sideways (' + el.scrollWidth + ' in ' + el.clientWidth + ')');
+    var root = document.documentElement;
+    var maxScroll = Math.max(0, root.scrollHeight - innerHeight);
+    // Where its last part stands with the page at the end of its scroll (a region held in view stays).
+    var sticky = getComputedStyle(el).position === 'sticky' || getComputedStyle(el).position === 'fixed';
+    var bottom = sticky ? r.bottom : r.bottom + scrollY - maxScroll;
+    if (!sticky && !scrollsInside(el)) {
+      // Its content may reach past its box.
+      var last = r.top + el.scrollHeight;
+      bottom = Math.max(bottom, last + scrollY - maxScroll);
+    }
+    footBars().forEach(function (bar) {
+      if (bar === el) return;
+      var b = bar.getBoundingClientRect();
+      if (overlaps(r, b) && bottom > b.top + 0.5) {
+        faults.push(name + ': its end (' + round(bottom) + ') stays under ' + label(bar) + ' (from ' + round(b.top) + ')');
+      }
+    });
+  }
+
+  function pickerFaults(scope, faults) {
+    scope.querySelectorAll('select').forEach(function (sel) {
+      if (!shown(sel) || !sel.options.length) return;
+      var room = pickerRoom(sel);
+      var may = MAY_ELLIPSIZE[sel.id];
+      var first = textWidth(sel.options[0].text, sel);
+      if (may && may.firstWhole && first > room + 0.5) {
+        faults.push(label(sel) + ': its first option "' + sel.options[0].text + '" needs ' + round(first) + ' px, has ' + round(room));
+      }
+      var widest = null;
+      for (var i = 0; i < sel.options.length; i++) {
+        var w = textWidth(sel.options[i].text, sel);
+        if (w > room + 0.5 && (!widest || w > widest.w)) widest = { w: w, text: sel.options[i].text };
+      }
+      if (!widest) return;
+      if (may && ellipsizes(sel)) return;
+      faults.push(label(sel) + ': "' + widest.text + '" needs ' + round(widest.w) + ' px, has ' + round(room));
+    });
+  }
+
+  var RAIL_LABELS = '.brand-name, .brand-sub, .nav-group, .nav-item > span:not(.badge), .rail-label, .tray-head';
+  function railFaults(faults) {
+    var rail = document.querySelector('.rail');
+    if (!shown(rail)) return;
+    regionFaults('rail', rail, faults);
+    rail.querySelectorAll(RAIL_LABELS).forEach(function (el) {
+      var cut = textCut(el);
+      if (cut) faults.push('rail label "' + el.textContent.trim() + '": ' + cut);
+    });
+    pickerFaults(rail, faults);
+  }
+
+  function playerFaults(faults) {
+    var bar = document.getElementById('player');
+    if (!shown(bar)) return;
+    regionFaults('player bar', bar, faults);
+    var track = bar.querySelector('.p-track');
+    var w = track.getBoundingClientRect().width;
+    if (w < MIN_TRACK - 0.5) faults.push('player bar: progress line ' + round(w) + ' px');
+    bar.querySelectorAll('.p-title, .p-sub, .p-time, .p-rec span').forEach(function (el) {
+      if (!shown(el)) return;
+      var cut = textCut(el);
+      if (cut) faults.push('player label "' + el.textContent.trim() + '": ' + cut);
+    });
+  }
+
+  // Waits until the screen has drawn what it loads at its first showing.
+  var READY = {
+    quran: function () { return !!document.querySelector('#readerBody .ayah, #readerBody .r-head') && !!document.querySelector('#browseList .b-row'); },
+    names: function () { return !!document.querySelector('#namesGrid .ncard'); },
+    hadith: function () { var v = document.getElementById('hadith'); return !v.querySelector('.loading') || /load|connection|offline/i.test(v.textContent); },
+  };
+
+  async function show(id) {
+    showView(id);
+    var ready = READY[id];
+    var until = Date.now() + 20000;
+    while (ready && !ready() && Date.now() < until) await wait(100);
+    await document.fonts.ready;
+    scrollTo(0, 0);
+    await frames();
+  }
+
+  // The top of the foot bars over the horizontal stretch of rect r (the window's foot where none).
+  function clearBottom(r) {
+    var bottom = innerHeight;
+    footBars().forEach(function (bar) {
+      var b = bar.getBoundingClientRect();
+      if (overlaps(r, b)) bottom = Math.min(bottom, b.top);
+    });
+    return bottom;
+  }
+  // Whether el shows whole: inside the window, clear of the foot bars and inside every box around
+  // it that clips (the reader's frame scrolls by itself).
+  function inView(el) {
+    if (!shown(el)) return false;
+    var r = el.getBoundingClientRect();
+    if (r.top < -0.5 || r.bottom > clearBottom(r) + 0.5 || r.left < -0.5 || r.right > innerWidth + 0.5) return false;
+    for (var p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+      if (getComputedStyle(p).overflowY === 'visible') continue;
+      var c = p.getBoundingClientRect();
+      if (r.top < c.top - 0.5 || r.bottom > c.bottom + 0.5) return false;
+    }
+    return true;
+  }
+  // What a pick opened, by kind: the reader's frame with the first verse of surah or juz n in it,
+  // the tasbih's phrase and counter of dhikr n.
+  var OPENED = {
+    surah: function (n) { return curSurah && curSurah.n === n ? ['#quranReader', '#ay-' + n + '-1'] : null; },
+    juz: function (n) { return curJuz && curJuz.n === n ? ['#quranReader', '#ay-' + JUZ[n - 1][1] + '-' + JUZ[n - 1][2]] : null; },
+    dhikr: function (n) { return dIdx === n ? ['#tPhrase', '#tCounter'] : null; },
+  };
+
+  window.layoutProbe = {
+    // The faults of screen id at the present size.
+    check: async function (id) {
+      await show(id);
+      var faults = [];
+      var root = document.documentElement;
+      if (root.scrollWidth > innerWidth + 1) faults.push('the page scrolls sideways (' + root.scrollWidth + ' in ' + innerWidth + ')');
+      regionFaults('screen', document.getElementById(id), faults);
+      var panel = document.querySelector('.panel');
+      regionFaults('panel', panel, faults);
+      if (shown(panel)) pickerFaults(panel, faults);
+      pickerFaults(document.getElementById(id), faults);
+      railFaults(faults);
+      playerFaults(faults);
+      return faults;
+    },
+    // The faults of each screen of ids in turn, by id.
+    checkAll: async function (ids) {
+      var out = {};
+      for (var i = 0; i < ids.length; i++) out[ids[i]] = await this.check(ids[i]);
+      return out;
+    },
+    // Brings the element of selector sel into view as a user would scroll to it, and gives the
+    // point to click on it in the window; null when it cannot be shown there.
+    reachRow: async function (sel) {
+      var el = document.querySelector(sel);
+      if (!shown(el)) return null;
+      el.scrollIntoView({ block: 'center', behavior: 'instant' });
+      await frames();
+      if (!inView(el)) return null;
+      var r = el.getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    },
+    // The room the picker of selector sel gives its label, in whole px.
+    pickerRoom: function (sel) { return Math.floor(pickerRoom(document.querySelector(sel))); },
+    // Whether what a pick of kind opened (item n) stands whole in view, the page at rest.
+    shows: async function (kind, n) {
+      var parts = OPENED[kind](n);
+      if (!parts) return false;
+      var at = scrollY;
+      await frames();
+      if (scrollY !== at) return false;
+      return parts.every(function (p) { return inView(document.querySelector(p)); });
+    },
+    where: function (kind, n) {
+      var parts = OPENED[kind](n);
+      if (!parts) return 'not opened';
+      return 'scrolled to ' + Math.round(scrollY) + '; ' + parts.map(function (p) {
+        var el = document.querySelector(p);
+        if (!el) return p + ' missing';
+        var r = el.getBoundingClientRect();
+        return p + ' at ' + round(r.top) + '-' + round(r.bottom) + ' of ' + round(clearBottom(r));
+      }).join(', ');
+    },
+    // The names of files or scripts (a path to a file, or a name with a code file's ending) in the
+    // text that screen id shows.
+    fileNames: async function (id) {
+      await show(id);
+      return document.getElementById(id).innerText.match(/[\w.-]+\/[\w.\/-]*\.[a-z]{1,4}\b|\b[\w-]+\.(?:sh|js|mjs|py|cpp|h|html|css|json|db)\b/g) || [];
+    },
+    // The page scrolled so that the panel's top stands at the window's top.
+    toPanel: async function () {
+      document.querySelector('.panel').scrollIntoView({ block: 'start', behavior: 'instant' });
+      await frames();
+      return true;
+    },
+  };
+})();
