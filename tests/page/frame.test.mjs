@@ -536,7 +536,8 @@ describe('right panel: where a screen\'s controls open', () => {
       assert.deepEqual(errors, []);
     } finally { await wide.close(); }
 
-    // In a narrow window the panel flows below the screen: the page does not move.
+    // In a narrow window the panel flows below the screen: a surah opened from elsewhere does not move
+    // the page; a row tapped in the list brings the reader, far above it, into view.
     const narrow = await open({ viewport: { width: 600, height: 700 } });
     try {
       const { page } = narrow;
@@ -549,9 +550,11 @@ describe('right panel: where a screen\'s controls open', () => {
       });
       assert.ok(y > 0);
       await page.evaluate(() => goAyah(100, 1, '', '', 0));
-      await page.click('#browseList .b-row[data-key="s3"]');
       assert.deepEqual(await page.evaluate(() => [window.scrollY, document.querySelector('.panel').scrollTop]), [y, 0]);
+      await page.click('#browseList .b-row[data-key="s3"]');
       assert.deepEqual((await panelState(page)).marked, ['s3']);
+      await until(page, () => Math.abs(document.getElementById('quranReader').getBoundingClientRect().top - 18) < 1.5, undefined, 10000);
+      assert.equal(await page.evaluate(() => document.querySelector('.panel').scrollTop), 0);
     } finally { await narrow.close(); }
   });
 });
