@@ -96,6 +96,7 @@ expect_eq "the Acknowledgements name no file or script" "$(jq -r 'join("; ")' <<
 # The Today and Qur'an screens at the narrow sizes, in both themes, for a person to look at.
 shot() {  # name
   local wx wy ww wh
+  sleep 0.8  # the screen shown rises into place over 0.6 s
   read -r wx wy ww wh < <(geometry_of "$W")
   import -window root -crop "${ww}x${wh}+$wx+$wy" +repage "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
