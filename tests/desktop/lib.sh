@@ -85,6 +85,11 @@ xsearch() {  # xdotool search arguments...
   grep -E '^[0-9]+$' <<<"$out"
   return 0
 }
+# The first whole minute (epoch seconds) that begins at least SECONDS from now: a time typed as
+# HH:MM that is due as soon as the work before it can be done.
+minute_ahead() {  # seconds
+  echo $(( ($(date +%s) + $1 + 59) / 60 * 60 ))
+}
 kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
 # Puts rows into the kv table of the profile's searches.db before the program starts.
 seed_kv() {  # key=value...
