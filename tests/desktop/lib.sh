@@ -307,6 +307,32 @@ screen_pixels() {  # x y [x y ...] (on the screen): "R G B" (0-255) of each poin
   done
 }
 
+# The part x y w h of the window W as a bare image, the whole screen without one (PPM carries no
+# time stamps: two alike drawings compare equal).
+window_grab() {  # file [x y w h]
+  if [ "$#" -eq 1 ]; then
+    grab_ppm "$1"
+    return
+  fi
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  grab_ppm "$1" $((wx + $2)) $((wy + $3)) "$4" "$5"
+}
+# Waits up to SECONDS until the part (the whole screen without one) is drawn alike twice 0.7 s
+# apart: whatever moved (a screen rising into place, a scroll, a list filling in) has come to rest.
+settle() {  # seconds [x y w h]
+  local end=$((SECONDS + $1))
+  shift
+  window_grab "$WORK/still-a.ppm" "$@"
+  while ((SECONDS < end)); do
+    sleep 0.7
+    window_grab "$WORK/still-b.ppm" "$@" || continue
+    cmp -s "$WORK/still-a.ppm" "$WORK/still-b.ppm" && return 0
+    mv "$WORK/still-b.ppm" "$WORK/still-a.ppm"
+  done
+  return 1
+}
+
 # The page has drawn itself once the rail's dark fill shows where the blank window was light.
 page_drawn() {
   local wx wy r g b
