@@ -42,7 +42,6 @@ sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NO
   INSERT INTO kv VALUES('lumara_bismillah','0');
   INSERT INTO kv VALUES('lumara_times','{\"Fajr\":\"05:01\",\"Dhuhr\":\"12:02\",\"Asr\":\"15:03\",\"Maghrib\":\"18:04\",\"Isha\":\"19:35\"}');"
 
-kv_is() { [ "$(kv "$1")" == "$2" ]; }
 shot() {  # name x y w h: a part of the window, kept
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")

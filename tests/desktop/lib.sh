@@ -91,6 +91,7 @@ minute_ahead() {  # seconds
   echo $(( ($(date +%s) + $1 + 59) / 60 * 60 ))
 }
 kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
+kv_is() { [ "$(kv "$1")" == "$2" ]; }  # key value (read anew on each call: a condition to poll)
 # Puts rows into the kv table of the profile's searches.db before the program starts.
 seed_kv() {  # key=value...
   mkdir -p "$(dirname "$DB")"
@@ -397,6 +398,7 @@ stop_watcher() {
   wait_for 20 not watcher_on_bus
 }
 registrations() { if [ -f "$1" ]; then wc -l < "$1"; else echo 0; fi; }
+registered() { [ "$(registrations "$1")" -ge "$2" ]; }  # log count: at least that many, a condition to poll
 # The item last registered in LOG: sets ITEM_SERVICE, ITEM_PATH and MENU_PATH.
 read_item() {  # log
   read -r ITEM_SERVICE ITEM_PATH < <(tail -1 "$1")

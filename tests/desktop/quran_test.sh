@@ -58,7 +58,6 @@ page_drawn() {
     [ "$(convert "$WORK/rail.png" -colorspace Gray -format '%[fx:mean<0.4]' info:)" == 1 ]
 }
 
-kv_is() { [ "$(kv "$1")" == "$2" ]; }
 # Chooses the option `steps` places below the current one in the select at (x, y) through its popup
 # menu, until the setting `key` reads `value` in the host's copy (a loaded machine can drop the keys).
 choose_below() {  # x y steps key value
