@@ -171,17 +171,18 @@ expect "the location is stored" storage_put lumara_city \
 # time, in ms, is ADHAN_AT. A start slower than the lead is tried again with a longer lead. With a
 # second argument, Dhuhr is typed in too, that many minutes after Fajr; its time is NEXT_AT.
 start_hidden_with_adhan() {  # profile [minutes-to-dhuhr]
-  local lead=30 attempt gap=$((${2:-0} * 60))
+  local lead=20 attempt gap=$((${2:-0} * 60))
   for attempt in 1 2 3; do
     rm -rf "${WORK:?}/$1"
     cp -a "$WORK/primed" "$WORK/$1"
     use_home "$1"
     rm -f "$ENTRY"
-    local at=$(( ($(date +%s) + lead + 59) / 60 * 60 ))
+    local at
+    at=$(minute_ahead "$lead")
     # Typed times name a time of today: wait past midnight rather than straddle it.
     while [ "$(date -d "@$((at + gap))" +%F)" != "$(date +%F)" ]; do
       sleep 5
-      at=$(( ($(date +%s) + lead + 59) / 60 * 60 ))
+      at=$(minute_ahead "$lead")
     done
     local times="{\"Fajr\":\"$(date -d "@$at" +%H:%M)\"}"
     if [ "$gap" -gt 0 ]; then

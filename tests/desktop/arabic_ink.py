@@ -150,8 +150,10 @@ def check_kind(probe, window, kind, artifacts, tag):
     faults = []
     kept = 0
     seen = 0
+    # A kind with parts and no clipping takes its batch as drawn from the scroll that brings it in.
+    drawn_at_scroll = bool(info['parts']) and not info['clip']
     while True:
-        batch = probe('return inkProbe.nextBatch()')
+        batch = probe('return inkProbe.nextBatch(%s)' % json.dumps(drawn_at_scroll))
         if not batch:
             break
         ids = json.dumps([it['id'] for it in batch])
@@ -169,13 +171,17 @@ def check_kind(probe, window, kind, artifacts, tag):
             probe("return inkProbe.show(%s, 'unclip')" % ids)
             unclipped = still_shot(origin, area)
         if info['parts']:
-            probe('return inkProbe.show(%s, null)' % ids)
+            if not drawn_at_scroll:
+                probe('return inkProbe.show(%s, null)' % ids)
             drawn = still_shot(origin, area)
         without, before = {}, {}
         for part in info['parts']:
             if info['paired']:  # the page as drawn just before, for each part's shot
-                probe('return inkProbe.show(%s, null)' % ids)
-                before[part] = still_shot(origin, area)
+                if part == info['parts'][0]:  # the shot just taken
+                    before[part] = drawn
+                else:
+                    probe('return inkProbe.show(%s, null)' % ids)
+                    before[part] = still_shot(origin, area)
             probe('return inkProbe.show(%s, %s)' % (ids, json.dumps(part)))
             without[part] = still_shot(origin, area)
         for it in batch:

@@ -42,39 +42,18 @@ sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NO
   INSERT INTO kv VALUES('lumara_bismillah','0');
   INSERT INTO kv VALUES('lumara_times','{\"Fajr\":\"05:01\",\"Dhuhr\":\"12:02\",\"Asr\":\"15:03\",\"Maghrib\":\"18:04\",\"Isha\":\"19:35\"}');"
 
-kv_is() { [ "$(kv "$1")" == "$2" ]; }
 shot() {  # name x y w h: a part of the window, kept
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
   import -window root -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage "$ARTIFACTS/$1.png" &&
     echo "# screenshot: $ARTIFACTS/$1.png"
 }
-# The same part as a bare image (PPM carries no time stamps: two alike drawings compare equal).
-grab() {  # file x y w h
-  local wx wy
-  read -r wx wy _ _ < <(geometry_of "$W")
-  grab_ppm "$1" $((wx + $2)) $((wy + $3)) "$4" "$5"
-}
-# Waits until the part is drawn alike twice 0.7 s apart: whatever moved (a screen rising into
-# place, a scroll, a list filling in) has come to rest.
-settle() {  # seconds x y w h
-  local end=$((SECONDS + $1))
-  shift
-  grab "$WORK/still-a.ppm" "$@"
-  while ((SECONDS < end)); do
-    sleep 0.7
-    grab "$WORK/still-b.ppm" "$@" || continue
-    cmp -s "$WORK/still-a.ppm" "$WORK/still-b.ppm" && return 0
-    mv "$WORK/still-b.ppm" "$WORK/still-a.ppm"
-  done
-  return 1
-}
-mark() { grab "$WORK/before.ppm" "$@"; }  # x y w h: the part as it is now
-changed() { grab "$WORK/now.ppm" "$@" && ! cmp -s "$WORK/before.ppm" "$WORK/now.ppm"; }
+mark() { window_grab "$WORK/before.ppm" "$@"; }  # x y w h: the part as it is now
+changed() { window_grab "$WORK/now.ppm" "$@" && ! cmp -s "$WORK/before.ppm" "$WORK/now.ppm"; }
 # "INK_ROWS RED_PIXELS" of the part, counted up to the limits (see ink_rows.py; Debian's own
 # interpreter, which starts at once where a version manager's may take seconds on a loaded machine).
 ink() {  # rows red x y w h
-  grab "$WORK/ink.ppm" "${@:3}" && /usr/bin/python3 "$(dirname "$0")/ink_rows.py" "$1" "$2" < "$WORK/ink.ppm"
+  window_grab "$WORK/ink.ppm" "${@:3}" && /usr/bin/python3 "$(dirname "$0")/ink_rows.py" "$1" "$2" < "$WORK/ink.ppm"
 }
 inked() {  # rows x y w h: at least that many rows of the part hold ink
   local rows
@@ -251,7 +230,7 @@ references() {  # theme
 # a band of the gap before the panel (its text starts 19 px inside it, beyond the band).
 PANEL_BAND=(995 50 42 100)
 panel_x() {
-  grab "$WORK/panel.ppm" "${PANEL_BAND[@]}" &&
+  window_grab "$WORK/panel.ppm" "${PANEL_BAND[@]}" &&
     echo $((PANEL_BAND[0] + $(/usr/bin/python3 "$(dirname "$0")/panel_edge.py" < "$WORK/panel.ppm")))
 }
 # The 99 Names (shown) and the Acknowledgements scroll, the Schedule without schedules does not: the

@@ -23,7 +23,6 @@ HADITH='[{"coll":"bukhari","num":1,"text":"Actions are judged by intentions"},{"
 HADITH_KEPT='[{"coll":"bukhari","num":1,"text":"Actions are judged by intentions"}]'
 DUAS='["sayyid-al-istighf-r"]'
 
-kv_is() { [ "$(kv "$1")" == "$2" ]; }
 # The brightness (mean of red, green and blue, 0-255) of the window's ground at a point left bare.
 ground_level() {
   local wx wy ww wh

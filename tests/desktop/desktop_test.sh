@@ -82,7 +82,7 @@ sleep 0.5
 expect "a left click opens no menu" not menu_open "$TESTPAGE"
 
 expect "the tray menu opens on a right click" menu_choose "$TESTPAGE" 2  # "Stop adhan"
-expect "the tray item \"Stop adhan\" reaches the page" wait_for 20 test "$(kv t_stop)" == called
+expect "the tray item \"Stop adhan\" reaches the page" wait_for 20 kv_is t_stop called
 expect "the window stays after \"Stop adhan\"" mapped "$W"
 
 "$CLOSE_REQUEST" "$W"
@@ -145,7 +145,6 @@ P5=$!
 STARTED+=("$P5")
 expect "the window maps" wait_for 120 window_found "$TESTPAGE"
 W=$(main_window "$TESTPAGE")
-kv_is() { [ "$(kv "$1")" == "$2" ]; }
 # A loaded machine delays key releases enough for the X server's autorepeat to double typed letters.
 xset r off 2>/dev/null
 # One dialog of the test page: what it shows (see check_page_dialog), its answer (keys, or "click"

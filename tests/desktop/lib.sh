@@ -85,7 +85,13 @@ xsearch() {  # xdotool search arguments...
   grep -E '^[0-9]+$' <<<"$out"
   return 0
 }
+# The first whole minute (epoch seconds) that begins at least SECONDS from now: a time typed as
+# HH:MM that is due as soon as the work before it can be done.
+minute_ahead() {  # seconds
+  echo $(( ($(date +%s) + $1 + 59) / 60 * 60 ))
+}
 kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
+kv_is() { [ "$(kv "$1")" == "$2" ]; }  # key value (read anew on each call: a condition to poll)
 # Puts rows into the kv table of the profile's searches.db before the program starts.
 seed_kv() {  # key=value...
   mkdir -p "$(dirname "$DB")"
@@ -302,6 +308,32 @@ screen_pixels() {  # x y [x y ...] (on the screen): "R G B" (0-255) of each poin
   done
 }
 
+# The part x y w h of the window W as a bare image, the whole screen without one (PPM carries no
+# time stamps: two alike drawings compare equal).
+window_grab() {  # file [x y w h]
+  if [ "$#" -eq 1 ]; then
+    grab_ppm "$1"
+    return
+  fi
+  local wx wy
+  read -r wx wy _ _ < <(geometry_of "$W")
+  grab_ppm "$1" $((wx + $2)) $((wy + $3)) "$4" "$5"
+}
+# Waits up to SECONDS until the part (the whole screen without one) is drawn alike twice 0.7 s
+# apart: whatever moved (a screen rising into place, a scroll, a list filling in) has come to rest.
+settle() {  # seconds [x y w h]
+  local end=$((SECONDS + $1))
+  shift
+  window_grab "$WORK/still-a.ppm" "$@"
+  while ((SECONDS < end)); do
+    sleep 0.7
+    window_grab "$WORK/still-b.ppm" "$@" || continue
+    cmp -s "$WORK/still-a.ppm" "$WORK/still-b.ppm" && return 0
+    mv "$WORK/still-b.ppm" "$WORK/still-a.ppm"
+  done
+  return 1
+}
+
 # The page has drawn itself once the rail's dark fill shows where the blank window was light.
 page_drawn() {
   local wx wy r g b
@@ -366,6 +398,7 @@ stop_watcher() {
   wait_for 20 not watcher_on_bus
 }
 registrations() { if [ -f "$1" ]; then wc -l < "$1"; else echo 0; fi; }
+registered() { [ "$(registrations "$1")" -ge "$2" ]; }  # log count: at least that many, a condition to poll
 # The item last registered in LOG: sets ITEM_SERVICE, ITEM_PATH and MENU_PATH.
 read_item() {  # log
   read -r ITEM_SERVICE ITEM_PATH < <(tail -1 "$1")

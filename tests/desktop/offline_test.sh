@@ -45,13 +45,14 @@ changed() {
   grab_ppm "$WORK/now.ppm" || return 1
   ! cmp -s "$SHOT" "$WORK/now.ppm"
 }
-# Clicks, then waits until the window shows something else and has been still for a moment.
+# Clicks, then waits until the window shows something else and has been still for a moment (at
+# most three seconds: a ticking countdown never rests).
 click_and_settle() {  # x y
   snap
   window_click "$1" "$2"
   xdotool mousemove 0 0
   wait_for 60 changed
-  sleep 3
+  settle 3
 }
 
 # The credential store for the AI key: a keyring created unlocked with a password (an empty one does
@@ -158,9 +159,10 @@ crop_of() {  # file w h x y (in the window)
 NOT_PLAYED="Couldn't play the scheduled recitation: Al-Faatiha — check your connection."
 said() { grep -cF "$1" "$WORK/notify.log"; }
 
-# Al-Faatiha every day, due in one to two minutes, kept in the host's copy of the settings.
+# Al-Faatiha every day, due at the first minute that leaves time for the start (on a loaded machine
+# up to half a minute), kept in the host's copy of the settings.
 HTTPS_HANDLER=none use_home unreachable
-AT=$(date -d '+120 sec' +%H:%M)
+AT=$(date -d "@$(minute_ahead 45)" +%H:%M)
 mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
   INSERT INTO kv VALUES('lumara_bismillah','0');
@@ -189,8 +191,11 @@ fi
 click_and_settle "${RAIL_GIVE[@]}"
 crop_of "$WORK/give-before.ppm" "${GIVE_NOTE_CROP[@]}"
 click_and_settle "${FIRST_CARD[@]}"
-crop_of "$WORK/give-after.ppm" "${GIVE_NOTE_CROP[@]}"
-expect "a charity link that cannot be opened is said under the cards" not cmp -s "$WORK/give-before.ppm" "$WORK/give-after.ppm"
+note_shown() {
+  crop_of "$WORK/give-after.ppm" "${GIVE_NOTE_CROP[@]}" && ! cmp -s "$WORK/give-before.ppm" "$WORK/give-after.ppm"
+}
+expect "a charity link that cannot be opened is said under the cards" wait_for 10 note_shown
+settle 3
 screenshot link-not-opened-give
 click_and_settle "${RAIL_ABOUT[@]}"
 click_and_settle "${FIRST_ACK_LINK[@]}"

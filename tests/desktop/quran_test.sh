@@ -34,11 +34,13 @@ PAGE_DIR="$(dirname "$LUMARA")"
 while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html" ]; do PAGE_DIR="$(dirname "$PAGE_DIR")"; done
 PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
 
-# A listening schedule for Al-Ikhlaas (112) every day, two to three minutes from now, stored in the
-# host's copy of the settings before the first start (the page restores it from there). Prayer times
+# A listening schedule for Al-Ikhlaas (112) every day, two to three minutes from now (the screen's
+# checks, done first, take under two even on a loaded machine), stored in the host's copy of the
+# settings before the first start (the page restores it from there). Prayer times
 # typed in, with alerts off, are restored the same way: the Today settings draw them.
 use_home quran
-AT=$(date -d '+3 min' +%H:%M)
+AT_S=$(minute_ahead 120)
+AT=$(date -d "@$AT_S" +%H:%M)
 mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
   INSERT INTO kv VALUES('lumara_qsched','[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$AT\",\"enabled\":true,\"surahs\":[{\"n\":112,\"time\":\"$AT\"}]}]');
@@ -56,7 +58,6 @@ page_drawn() {
     [ "$(convert "$WORK/rail.png" -colorspace Gray -format '%[fx:mean<0.4]' info:)" == 1 ]
 }
 
-kv_is() { [ "$(kv "$1")" == "$2" ]; }
 # Chooses the option `steps` places below the current one in the select at (x, y) through its popup
 # menu, until the setting `key` reads `value` in the host's copy (a loaded machine can drop the keys).
 choose_below() {  # x y steps key value
@@ -158,23 +159,6 @@ import -window root -crop 800x400+420+250 "$WORK/jumped.png"
 screenshot jumped
 expect "a result opens the reader at its verse" not cmp -s "$WORK/results.png" "$WORK/jumped.png"
 
-# Back on Today; the schedule starts Al-Ikhlaas with its notification: "Now playing" once it sounds,
-# or, with the recitations out of reach (a test machine has no connection), that it could not play.
-window_click "${RAIL_TODAY[@]}"
-if curl -s -m 5 -o /dev/null https://everyayah.com/ 2>/dev/null; then
-  SCHED_NOTE='Now playing: Al-Ikhlaas'
-else
-  SCHED_NOTE="Couldn't play the scheduled recitation: Al-Ikhlaas — check your connection."
-fi
-expect "the scheduled recitation's notification reaches the daemon" \
-  wait_for 240 grep -qF "$SCHED_NOTE" "$WORK/notify.log"
-sleep 2
-screenshot scheduled-playing
-grep -o '"Scheduled recitation skipped[^"]*"' "$WORK/notify.log" && fail "the schedule was skipped"
-[ "$SCHED_NOTE" == 'Now playing: Al-Ikhlaas' ] || expect "no \"Now playing\" for a recitation that cannot sound" \
-  not grep -qF 'Now playing:' "$WORK/notify.log"
-cp "$WORK/notify.log" "$ARTIFACTS/notify.log" 2>/dev/null
-
 # After Today was scrolled to its end, the Qur'an screen opens at its top, in both themes: its head
 # reads the same before and after the Home key. After Today's settings were scrolled to their end,
 # the Qur'an panel opens at its top, with the surah list (dark) and the juz list (light): the panel
@@ -234,4 +218,23 @@ for theme in dark light; do
   panel_crop "$WORK/panel-top.ppm"
   expect "the Qur'an panel opens at its top after Today's settings were scrolled ($theme)" cmp -s "$WORK/panel-opened.ppm" "$WORK/panel-top.ppm"
 done
+
+# Back on Today; the schedule starts Al-Ikhlaas with its notification: "Now playing" once it sounds,
+# or, with the recitations out of reach (a test machine has no connection), that it could not play.
+window_click "${RAIL_TODAY[@]}"
+echo "# the screen's checks ended $((AT_S - $(date +%s))) s before the schedule"
+if curl -s -m 5 -o /dev/null https://everyayah.com/ 2>/dev/null; then
+  SCHED_NOTE='Now playing: Al-Ikhlaas'
+else
+  SCHED_NOTE="Couldn't play the scheduled recitation: Al-Ikhlaas — check your connection."
+fi
+expect "the scheduled recitation's notification reaches the daemon" \
+  wait_for 240 grep -qF "$SCHED_NOTE" "$WORK/notify.log"
+sleep 2
+screenshot scheduled-playing
+grep -o '"Scheduled recitation skipped[^"]*"' "$WORK/notify.log" && fail "the schedule was skipped"
+[ "$SCHED_NOTE" == 'Now playing: Al-Ikhlaas' ] || expect "no \"Now playing\" for a recitation that cannot sound" \
+  not grep -qF 'Now playing:' "$WORK/notify.log"
+cp "$WORK/notify.log" "$ARTIFACTS/notify.log" 2>/dev/null
+
 finish "Qur'an screen"

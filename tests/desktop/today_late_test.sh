@@ -3,7 +3,7 @@
 # typed as the user's own times, since the program's clock cannot be set and with no connection
 # here the online service that serves Oslo cannot answer. The machine's zone is chosen so that the
 # local clock reads 23:xx: the ring names Isha and its cell is the one marked now (kept as
-# today-oslo-late-isha.png). Then the clock reads 00:xx with Isha typed three minutes ahead: the
+# today-oslo-late-isha.png). Then the clock reads 00:xx with Isha typed a minute or two ahead: the
 # evening before is still drawn, and the host's adhan for Isha comes once, at its time.
 #   bash today_late_test.sh LUMARA ARTIFACT_DIR
 set -uo pipefail
@@ -94,11 +94,14 @@ expect "Isha's cell is the one marked now" now_cell 4
 expect_eq "no adhan yet" "$(notified Isha)" 0
 stop_program
 
-# --- 3. 00:xx, Isha three minutes ahead: still the evening, and one adhan -------------------------
+# --- 3. 00:xx, Isha a minute or two ahead: still the evening, and one adhan ----------------------
 TZ=$(zone_for_hour 0)
 export TZ
-ISHA=$(date -d '+3 min' +%H:%M)
-ISHA_MS=$(date -d "$(date +%F) $ISHA" +%s000)
+# The next minute with time for the start and the check of the evening before it (a start on a
+# loaded machine takes up to half a minute).
+ISHA_AT=$(minute_ahead 60)
+ISHA=$(date -d "@$ISHA_AT" +%H:%M)
+ISHA_MS=${ISHA_AT}000
 seed_times "$ISHA"
 sqlite3 -cmd ".timeout 5000" "$(store_file)" "DELETE FROM ItemTable WHERE key='lumara_bismillah'"
 echo "# the machine's zone: $TZ, local time $(date +%H:%M), Isha typed as $ISHA"
@@ -108,13 +111,16 @@ expect "the window shows the page" wait_for 120 page_drawn
 sleep 3
 screenshot today-oslo-after-midnight
 expect "after midnight Isha's cell is still the one marked now" now_cell 4
+echo "# the evening was checked $((ISHA_AT - $(date +%s))) s before Isha"
 expect "the host's adhan for Isha comes" wait_for 300 isha_notified
+NOTIFIED_AT=$SECONDS
 expect_eq "it came at Isha's time, not before" "$(($(date +%s000) >= ISHA_MS))" 1
-sleep 20
-expect_eq "and once" "$(notified Isha)" 1
 expect "the page marked it sounded" wait_for 60 local_storage_has lumara_firedFor "$ISHA_MS"
 expect "Fajr is next" wait_for 60 now_cell 0
 screenshot today-oslo-after-isha
+# No second adhan in the 20 seconds after the first.
+sleep $((NOTIFIED_AT + 20 - SECONDS > 0 ? NOTIFIED_AT + 20 - SECONDS : 0))
+expect_eq "and once" "$(notified Isha)" 1
 stop_program
 
 finish "today late prayer desktop test"

@@ -23,7 +23,7 @@ hide_window() {
 echo "# watcher first"
 start_watcher "$WORK/items-1.log" || fail "the stand-in watcher owns its name"
 expect "the window maps" start_program "$TESTPAGE" first
-expect "the item registers with the watcher" wait_for 30 test "$(registrations "$WORK/items-1.log")" -ge 1
+expect "the item registers with the watcher" wait_for 30 registered "$WORK/items-1.log" 1
 expect "the item's properties are readable and name its menu" read_item "$WORK/items-1.log"
 case "$ITEM_SERVICE" in
   org.kde.StatusNotifierItem-$PROG-*) pass "the item registers under a bus name of its own" ;;
@@ -56,7 +56,7 @@ hide_window
 expect "\"Show Lumara\" is clicked" item_menu_click "Show Lumara"
 expect "\"Show Lumara\" shows the window" wait_for 20 mapped "$W"
 expect "\"Stop adhan\" is clicked" item_menu_click "Stop adhan"
-expect "\"Stop adhan\" reaches the page's stopAdhan" wait_for 20 test "$(kv t_stop)" == called
+expect "\"Stop adhan\" reaches the page's stopAdhan" wait_for 20 kv_is t_stop called
 expect "the window stays after \"Stop adhan\"" mapped "$W"
 item_menu_click "Quit Lumara" 2>/dev/null  # the answer may not outrun the program's end
 expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$PROG"
@@ -69,7 +69,7 @@ expect "the window maps" start_program "$TESTPAGE" later
 expect "with no watcher the XEmbed icon is in the tray host" wait_for 30 tray_embedded
 start_watcher "$WORK/items-2.log" || fail "the stand-in watcher owns its name"
 expect "the item registers with a watcher that appears later" \
-  wait_for 30 test "$(registrations "$WORK/items-2.log")" -ge 1
+  wait_for 30 registered "$WORK/items-2.log" 1
 expect "the item's properties are readable" read_item "$WORK/items-2.log"
 expect "the XEmbed icon leaves the tray host" wait_for 20 not tray_embedded
 hide_window
@@ -82,7 +82,7 @@ tray_click 1
 expect "a left click on the XEmbed icon shows the window" wait_for 20 mapped "$W"
 start_watcher "$WORK/items-3.log" || fail "the stand-in watcher owns its name"
 expect "a restarted watcher gets the item again" \
-  wait_for 30 test "$(registrations "$WORK/items-3.log")" -ge 1
+  wait_for 30 registered "$WORK/items-3.log" 1
 read_item "$WORK/items-3.log"
 expect "the XEmbed icon leaves again" wait_for 20 not tray_embedded
 import -window root "$ARTIFACTS/tray-item.png" && echo "# screenshot: $ARTIFACTS/tray-item.png"

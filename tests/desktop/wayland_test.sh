@@ -71,7 +71,7 @@ expect_eq "a notification is sent" "$(kv t_notify_send)" "ok:null"
 expect "the notification reached the daemon" grep -q '"Desktop test notification"' "$WORK/notify.log"
 expect_eq "the adhan event reaches the page" "$(kv t_adhan)" '"Test"'
 expect "the adhan notification reached the daemon" grep -q '"It is time for Test' "$WORK/notify.log"
-expect "the tray item registers with the watcher" wait_for 30 test "$(registrations "$WORK/items.log")" -ge 1
+expect "the tray item registers with the watcher" wait_for 30 registered "$WORK/items.log" 1
 expect "the item's properties are readable" read_item "$WORK/items.log"
 expect_eq "the menu's layout" "$(sni menu "$ITEM_SERVICE" "$MENU_PATH" | tr '\n' ';')" \
   "Show Lumara|True|True;Stop adhan|True|True;Quit Lumara|True|True;"
@@ -82,7 +82,7 @@ expect "the screen with the window is taken" screenshot_wayland wayland-testpage
 expect "Activate brings the window with its page to the screen" \
   screens_differ wayland-hidden wayland-testpage 500000
 expect "\"Stop adhan\" is clicked" item_menu_click "Stop adhan"
-expect "\"Stop adhan\" reaches the page's stopAdhan" wait_for 20 test "$(kv t_stop)" == called
+expect "\"Stop adhan\" reaches the page's stopAdhan" wait_for 20 kv_is t_stop called
 item_menu_click "Quit Lumara" 2>/dev/null
 expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$PROG"
 expect_eq "quit ends with 0" "$(exit_code_of "$PROG")" "0"
@@ -100,7 +100,7 @@ if [ "$REAL_PAGE" == "yes" ]; then
   STARTED+=($PROG)
   expect "the page's start-up reaches the host" \
     wait_for 120 local_storage_has lumara_ai_model desktop-test-model
-  expect "the tray item registers" wait_for 30 test "$(registrations "$WORK/items.log")" -gt "$before"
+  expect "the tray item registers" wait_for 30 registered "$WORK/items.log" $((before + 1))
   read_item "$WORK/items.log"
   sleep 3
   expect "the window is on the screen" screenshot_wayland wayland-real-page

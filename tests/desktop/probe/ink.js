@@ -214,8 +214,9 @@
         paired: name === 'names', size: [window.innerWidth, window.innerHeight] };
     },
     // The next items that can be photographed together: the first one left is scrolled into view,
-    // then every item left whose searched area shows whole and meets no other's joins it.
-    nextBatch: async function () {
+    // then every item left whose searched area shows whole and meets no other's joins it. With
+    // `whole`, the window is drawn anew once they are in view, as show(ids, null) leaves it.
+    nextBatch: async function (whole) {
       clean();
       if (!pending.length) return [];
       // Centred: away from the window's edges and whatever the page keeps over them.
@@ -237,6 +238,7 @@
         } else rest.push(it);
       });
       pending = rest;
+      if (whole) await repaintAll();
       return taken.map(function (it) {
         var out = { id: it.id, label: it.label, region: grow(rectOf(it.box), MARGIN), box: rectOf(it.box), inset: it.inset || 0,
           within: it.within || [], apart: (it.apart || []).filter(function (p) { return it.parts[p[0]] && it.parts[p[1]]; }),
@@ -266,7 +268,7 @@
         var el = part && it.parts[part];
         if (el) el.classList.add((it.self || []).indexOf(part) >= 0 ? 'ink-hide-self' : 'ink-hide');
       });
-      await frame();
+      // The change is drawn within the whole repaints.
       await repaintAll();
       return true;
     },
