@@ -553,7 +553,20 @@ describe('right panel: where a screen\'s controls open', () => {
       assert.deepEqual(await page.evaluate(() => [window.scrollY, document.querySelector('.panel').scrollTop]), [y, 0]);
       await page.click('#browseList .b-row[data-key="s3"]');
       assert.deepEqual((await panelState(page)).marked, ['s3']);
-      await until(page, () => Math.abs(document.getElementById('quranReader').getBoundingClientRect().top - 18) < 1.5, undefined, 10000);
+      const readerShown = () => page.evaluate(() => {
+        const r = document.getElementById('quranReader').getBoundingClientRect();
+        return { top: Math.round(r.top), bottom: Math.round(r.bottom), scrollY: Math.round(window.scrollY), height: innerHeight };
+      });
+      // Near the window's top and whole (Chromium's scroll anchoring may shift the end of the smooth
+      // scroll by a few pixels while the surah is drawn into the reader).
+      try {
+        await until(page, () => {
+          const r = document.getElementById('quranReader').getBoundingClientRect();
+          return r.top >= 0 && r.top <= 30 && r.bottom <= innerHeight;
+        }, undefined, 10000);
+      } catch (e) {
+        assert.fail(`the reader is not brought into view: ${JSON.stringify(await readerShown())}`);
+      }
       assert.equal(await page.evaluate(() => document.querySelector('.panel').scrollTop), 0);
     } finally { await narrow.close(); }
   });
