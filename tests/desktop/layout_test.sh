@@ -46,7 +46,7 @@ done
 shows() { [ "$(probe_eval 10 "return layoutProbe.shows('$1', $2)")" == true ]; }
 pick() {  # what row-selector kind number
   local at
-  at=$(probe_eval 20 "return layoutProbe.reachRow('$2')") || { fail "$1: the row is measured"; return; }
+  at=$(probe_eval 20 "return layoutProbe.reach('$2')") || { fail "$1: the row is measured"; return; }
   if [ "$at" == null ]; then fail "$1: the row can be reached"; return; fi
   window_click "$(jq -r '.[0]' <<<"$at")" "$(jq -r '.[1]' <<<"$at")"
   if wait_for 10 shows "$3" "$4"; then pass "$1: what it opened comes into view"; else
@@ -69,7 +69,7 @@ done
 # than the picker's room for its label. Kept as screenshots.
 open_list_whole() {  # what selector name
   local at room x y w h
-  at=$(probe_eval 20 "return layoutProbe.reachRow('$2')")
+  at=$(probe_eval 20 "return layoutProbe.reach('$2')")
   room=$(probe_eval 20 "return layoutProbe.pickerRoom('$2')")
   if [ -z "$at" ] || [ "$at" == null ] || [ -z "$room" ]; then fail "$1: the picker can be reached"; return; fi
   window_click "$(jq -r '.[0]' <<<"$at")" "$(jq -r '.[1]' <<<"$at")"

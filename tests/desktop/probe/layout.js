@@ -17,8 +17,7 @@
   function px(s, name) { return parseFloat(s[name]) || 0; }
   function round(v) { return Math.round(v * 10) / 10; }
   function label(el) {
-    var t = (el.id ? '#' + el.id : el.className ? '.' + String(el.className).split(' ')[0] : el.tagName.toLowerCase());
-    return t;
+    return el.id ? '#' + el.id : el.className ? '.' + String(el.className).split(' ')[0] : el.tagName.toLowerCase();
   }
   var canvas = document.createElement('canvas').getContext('2d');
   function textWidth(text, el) {
@@ -209,7 +208,7 @@
     },
     // Brings the element of selector sel into view as a user would scroll to it, and gives the
     // point to click on it in the window; null when it cannot be shown there.
-    reachRow: async function (sel) {
+    reach: async function (sel) {
       var el = document.querySelector(sel);
       if (!shown(el)) return null;
       el.scrollIntoView({ block: 'center', behavior: 'instant' });
