@@ -122,23 +122,64 @@ function hostBridge() {
   window.__fireEvent = (name, payload) => (listeners[name] || []).forEach((h) => h({ event: name, payload }));
 }
 
+// The suites of a test file share one browser: starting Chromium costs about as much processor
+// time as opening the page, and each suite's pages still open in contexts of their own (fresh
+// storage). A browser closes shortly after its last suite stops, unless the next suite takes it
+// first, so that the file's process can end.
+const browsers = new Map(); // kind -> { browser: Promise<Browser>, users, closing }
+const CLOSE_AFTER_MS = 500;
+
+function launchOptions(kind) {
+  return {
+    headless: true, args: CHROMIUM_FLAGS,
+    ignoreDefaultArgs: kind === 'scrollbars' ? ['--hide-scrollbars'] : [],
+  };
+}
+
+async function takeBrowser(kind) {
+  let entry = browsers.get(kind);
+  if (!entry) {
+    entry = { browser: launchChromium(launchOptions(kind)), users: 0, closing: null };
+    browsers.set(kind, entry);
+    entry.browser.catch(() => browsers.delete(kind));
+  }
+  clearTimeout(entry.closing);
+  entry.closing = null;
+  entry.users += 1;
+  return entry.browser;
+}
+
+function releaseBrowser(kind) {
+  const entry = browsers.get(kind);
+  if (!entry) return;
+  entry.users -= 1;
+  if (entry.users > 0) return;
+  entry.closing = setTimeout(() => {
+    browsers.delete(kind);
+    entry.browser.then((b) => b.close()).catch(() => {});
+  }, CLOSE_AFTER_MS);
+}
+
 export class Harness {
   // scrollbars: draw the page's scroll bars, which take room beside the content as in the window
   // (headless Chromium hides them unless asked).
   static async start({ scrollbars = false } = {}) {
     const h = new Harness();
+    h.contexts = new Set();
     h.server = await startServer(assetMap());
-    h.browser = await launchChromium({
-      headless: true, args: CHROMIUM_FLAGS,
-      ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
-    });
+    h.browserKind = scrollbars ? 'scrollbars' : 'plain';
+    h.browser = await takeBrowser(h.browserKind);
     return h;
   }
 
   get url() { return `${this.server.origin}/${PAGE_NAME}`; }
 
   async stop() {
-    await this.browser?.close();
+    // The browser outlives the suite: what the suite left open closes with it, as it did when the
+    // browser closed.
+    await Promise.all([...this.contexts].map((c) => c.close().catch(() => {})));
+    if (this.browser) releaseBrowser(this.browserKind);
+    this.browser = null;
     await this.server?.close();
   }
 
@@ -161,6 +202,8 @@ export class Harness {
       path: openPath = `/${PAGE_NAME}`,
     } = opts;
     const context = await this.browser.newContext({ viewport, userAgent, timezoneId });
+    this.contexts.add(context);
+    context.on('close', () => this.contexts.delete(context));
     const external = [];
     const errors = [];
     const refused = new Set();
