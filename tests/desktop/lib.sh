@@ -62,14 +62,22 @@ expect() {  # description command...
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+# A pause of SECONDS with no process: read waits out its time on a FIFO that never gets data (this
+# shell holds both ends). The polls pause many times a second, and a sleep is a fork and an exec each
+# time, dear on a virtual machine. Without the FIFO, sleep does it.
+if mkfifo "$WORK/nap" 2>/dev/null && exec {NAP_FD}<>"$WORK/nap"; then
+  nap() { read -r -t "$1" -u "$NAP_FD" _; return 0; }
+else
+  nap() { sleep "$1"; }
+fi
+
 # Polls `command...` every 0.1 s for up to `seconds`.
 wait_for() {
-  local seconds="$1"
+  local seconds="$1" wait_for_try
   shift
-  local tries=$((seconds * 10))
-  for _ in $(seq "$tries"); do
+  for ((wait_for_try = 0; wait_for_try < seconds * 10; wait_for_try++)); do
     "$@" && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
@@ -326,7 +334,7 @@ settle() {  # seconds [x y w h]
   shift
   window_grab "$WORK/still-a.ppm" "$@"
   while ((SECONDS < end)); do
-    sleep 0.7
+    nap 0.7
     window_grab "$WORK/still-b.ppm" "$@" || continue
     cmp -s "$WORK/still-a.ppm" "$WORK/still-b.ppm" && return 0
     mv "$WORK/still-b.ppm" "$WORK/still-a.ppm"
@@ -430,7 +438,7 @@ probe_eval() {  # seconds script
       echo "# page error: ${out#err:}" >&2
       return 1
     fi
-    sleep 0.05
+    nap 0.05
   done
   echo "# the page did not answer the probe" >&2
   return 1
@@ -440,7 +448,7 @@ probe_ready() {  # seconds
   local end=$((SECONDS + $1))
   while ((SECONDS < end)); do
     probe_eval 2 'return true' >/dev/null 2>&1 && return 0
-    sleep 0.2
+    nap 0.2
   done
   return 1
 }
