@@ -45,7 +45,7 @@ sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NO
 shot() {  # name x y w h: a part of the window, kept
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage "$ARTIFACTS/$1.png" &&
+  grab_png "$ARTIFACTS/$1.png" $((wx + $2)) $((wy + $3)) "$4" "$5" &&
     echo "# screenshot: $ARTIFACTS/$1.png"
 }
 mark() { window_grab "$WORK/before.ppm" "$@"; }  # x y w h: the part as it is now

@@ -355,9 +355,20 @@ window_click() {  # x y
   read -r wx wy ww wh < <(geometry_of "$W")
   xdotool mousemove $((wx + $1)) $((wy + $2)) sleep 0.2 click 1
 }
+# A screenshot of the rectangle x y w h of the screen, else the whole screen, as a PNG file: by
+# screen-grab where the test run has it (import spends most of a second of processor on each).
+grab_png() {  # file [x y w h]
+  if [ -n "${LUMARA_SCREEN_GRAB:-}" ]; then
+    "$LUMARA_SCREEN_GRAB" png "$@"
+  elif [ "$#" -eq 5 ]; then
+    import -window root -crop "$4x$5+$2+$3" +repage "$1"
+  else
+    import -window root "$1"
+  fi
+}
 # A screenshot of the whole screen, kept as an artifact.
 screenshot() {  # name (without .png)
-  import -window root "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
+  grab_png "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
 # The web view's local storage: WebKit keeps the values as UTF-16 text in its own SQLite file.
 store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }

@@ -38,7 +38,7 @@ SHOT="$WORK/shot.png"
 now_cell() {  # index
   local wx wy i
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root "$SHOT" 2>/dev/null || return 1
+  grab_png "$SHOT" 2>/dev/null || return 1
   for i in 0 1 2 3 4; do
     if [ "$i" -eq "$1" ]; then
       gold_top $((wx + CELL_X[i])) $((wy + CELL_Y)) || return 1
