@@ -371,8 +371,12 @@ screenshot() {  # name (without .png)
   grab_png "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
 # The web view's local storage: WebKit keeps the values as UTF-16 text in its own SQLite file.
-store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
+STORE_IN_DATA=com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage
+store_file() { echo "$XDG_DATA_HOME/$STORE_IN_DATA"; }
 utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+# utf16_hex of each value asked of local_storage_has, worked out once: it is polled for minutes, and
+# the conversion is five processes. (Keyed "x" and the value: bash refuses an empty key.)
+declare -A UTF16_HEX_OF=()
 # Puts a location into the stopped program's page store. The restored setting lumara_bismillah is
 # taken out, so that its coming back tells that the next start's page ran.
 store_city() {  # city_json
@@ -382,8 +386,10 @@ store_city() {  # city_json
 }
 # The web view's copy of a local-storage key holds exactly VALUE.
 local_storage_has() {  # key value
-  [ -f "$(store_file)" ] || return 1
-  [ "$(sqlite3 -cmd ".timeout 5000" "$(store_file)" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$(utf16_hex "$2")" ]
+  local store="$XDG_DATA_HOME/$STORE_IN_DATA"
+  [ -f "$store" ] || return 1
+  [ -n "${UTF16_HEX_OF["x$2"]+set}" ] || UTF16_HEX_OF["x$2"]=$(utf16_hex "$2")
+  [ "$(sqlite3 -cmd ".timeout 5000" "$store" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "${UTF16_HEX_OF["x$2"]}" ]
 }
 # Ends the program started as $PROG and waits until its web processes, which write the page's
 # store, are gone too.
