@@ -52,7 +52,7 @@ now_cell() {  # index
 notified() {  # prayer
   grep -c "string \"It is time for $1 " "$WORK/notify.log"
 }
-isha_notified() { [ "$(notified Isha)" -ge 1 ]; }
+isha_notified() { grep -q "string \"It is time for Isha " "$WORK/notify.log"; }  # polled: one process
 
 times_json() {  # isha
   printf '{"Fajr":"02:21","Dhuhr":"13:21","Asr":"18:09","Maghrib":"22:44","Isha":"%s"}' "$1"
