@@ -19,7 +19,7 @@ APT_PACKAGES=(
   fonts-hosny-amiri fonts-sil-scheherazade fonts-sil-lateef fonts-noto-core fonts-noto-color-emoji
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-pulseaudio
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
   # the zone rules the prayer tests set with TZ (summer-time changes of both hemispheres)
   tzdata
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer

@@ -97,7 +97,9 @@ sound_server_up() { pactl info >/dev/null 2>&1; }
 expect "the sound server runs" wait_for 30 sound_server_up
 
 TRACE=""
-trace_reaches() { [ -s "$TRACE" ] && [ "$(tail -1 "$TRACE" | cut -d' ' -f1)" -ge "$1" ] 2>/dev/null; }
+# The trace's last window is stamped at or after the moment $1 (ms). One awk, not tail and cut in a
+# subshell: it is polled ten times a second for minutes.
+trace_reaches() { awk -v at="$1" '{ last = $1 } END { exit !(last ~ /^[0-9]+$/ && last + 0 >= at) }' "$TRACE" 2>/dev/null; }
 start_level_trace() {  # artifact name
   TRACE="$ARTIFACTS/$1"
   : > "$TRACE"
@@ -113,6 +115,8 @@ start_level_trace() {  # artifact name
 stop_level_trace() { kill "$RECORDER" 2>/dev/null; }
 # Moments (ms) of the trace's windows with sound, and what the trace says between two moments.
 first_sound_after() { awk -v from="$1" -v loud=$LOUD '$1 > from && $2 > loud { print $1; exit }' "$TRACE"; }
+# Whether a window with sound comes after the moment $1: its exit status, for the polls.
+sounded_after() { awk -v from="$1" -v loud=$LOUD '$1 > from && $2 > loud { found = 1; exit } END { exit !found }' "$TRACE" 2>/dev/null; }
 last_sound() { awk -v loud=$LOUD '$2 > loud { last = $1 } END { print last }' "$TRACE"; }
 silent_between() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 <= to && $2 > loud { bad = 1 } END { exit bad }' "$TRACE"; }
 sound_throughout() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 <= to { n++; if ($2 <= loud) bad = 1 } END { exit bad || n == 0 }' "$TRACE"; }
@@ -146,7 +150,7 @@ STARTED+=($PROG)
 expect "the first start restores the settings into the web view's storage" \
   wait_for 120 local_storage_has lumara_bismillah 0
 # Until the restore, nothing said no: the start-up recitation, the page's own clips, plays hidden.
-sounded_since() { [ -n "$(first_sound_after "$1")" ]; }
+sounded_since() { sounded_after "$1"; }
 expect "the start-up recitation is heard" wait_for 60 sounded_since "$LAUNCHED"
 stop_level_trace
 expect "the tray icon is embedded" wait_for 60 tray_embedded
@@ -213,7 +217,7 @@ start_hidden_with_adhan() {  # profile [minutes-to-dhuhr]
 # Waits until the trace covers the moment $1 (ms).
 trace_covers() { wait_for "${2:-60}" trace_reaches "$1"; }
 # Waits until sound has come after the adhan time, or the trace has passed the latest it may come.
-sound_or_past_latest() { [ -n "$(first_sound_after "$ADHAN_AT")" ] || trace_reaches $((ADHAN_AT + LATEST)); }
+sound_or_past_latest() { sounded_after "$ADHAN_AT" || trace_reaches $((ADHAN_AT + LATEST)); }
 wait_for_adhan_sound() { wait_for 200 sound_or_past_latest; }
 # Waits for the adhan's first sound: silence before its time, sound within LATEST after it, the
 # delay noted. Sets ONSET (the adhan time when nothing sounded, so that the checks after it still

@@ -22,7 +22,7 @@ keep() {  # name script x y w h
   local wx wy
   probe_eval 30 "$2" > /dev/null || { fail "the page shows $1"; return; }
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "$5x$6+$((wx + $3))+$((wy + $4))" +repage "$ARTIFACTS/$1.png" &&
+  grab_png "$ARTIFACTS/$1.png" $((wx + $3)) $((wy + $4)) "$5" "$6" &&
     echo "# screenshot: $ARTIFACTS/$1.png"
 }
 rest='await new Promise(function (r) { setTimeout(r, 900); }); return true;'

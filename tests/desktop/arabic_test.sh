@@ -45,7 +45,7 @@ sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NO
 shot() {  # name x y w h: a part of the window, kept
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage "$ARTIFACTS/$1.png" &&
+  grab_png "$ARTIFACTS/$1.png" $((wx + $2)) $((wy + $3)) "$4" "$5" &&
     echo "# screenshot: $ARTIFACTS/$1.png"
 }
 mark() { window_grab "$WORK/before.ppm" "$@"; }  # x y w h: the part as it is now
@@ -102,16 +102,21 @@ open_screen() {  # x y (of the rail item) [x y w h: the part watched for rest on
 hero_rows() {  # png theme
   convert "$1" ppm:- | python3 "$(dirname "$0")/hero_ink.py" "$2"
 }
-# The hero drawn twice alike half a second apart: the screen has finished rising into place.
-hero_still() {
+# The hero drawn twice alike half a second apart, with both lines' ink: the screen has finished
+# rising into place, and the page's fonts have come (a text waiting for its web font is not drawn at
+# all, and a blank hero is as still as a finished one).
+hero_still() {  # theme
+  local arabic english
   shot hero-a "${HERO[@]}" >/dev/null
-  sleep 0.5
+  nap 0.5
   shot hero-b "${HERO[@]}" >/dev/null
-  cmp -s "$ARTIFACTS/hero-a.png" "$ARTIFACTS/hero-b.png"
+  cmp -s "$ARTIFACTS/hero-a.png" "$ARTIFACTS/hero-b.png" || return 1
+  read -r arabic english < <(hero_rows "$ARTIFACTS/hero-b.png" "$1")
+  [ "${arabic:--1}" -ge 0 ] && [ "${english:-0}" -gt 0 ]
 }
 check_hero() {  # theme
   local arabic english
-  wait_for 30 hero_still
+  wait_for 30 hero_still "$1"
   rm -f "$ARTIFACTS/hero-a.png" "$ARTIFACTS/hero-b.png"
   shot "today-hero-$1" "${HERO[@]}"
   read -r arabic english < <(hero_rows "$ARTIFACTS/today-hero-$1.png" "$1")

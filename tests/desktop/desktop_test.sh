@@ -69,7 +69,7 @@ expect_eq "the frame's call wrote nothing" "$(kv t_frame_write)" ""
 expect_eq "the adhan event reaches the page's listener" "$(kv t_adhan)" '"Test"'
 expect "the adhan notification reached the daemon" grep -q '"It is time for Test' "$WORK/notify.log"
 sleep 1
-import -window root "$ARTIFACTS/desktop-window.png" && echo "# screenshot: $ARTIFACTS/desktop-window.png"
+screenshot desktop-window
 
 expect "the tray icon is embedded in the tray host" wait_for 30 tray_embedded
 "$CLOSE_REQUEST" "$W"
@@ -95,7 +95,7 @@ expect "a second launch, even with --hidden, shows the first one's window" wait_
 expect "the second launch opened no window of its own" test "$(program_windows "$TESTPAGE" | wc -l)" -eq 1
 
 menu_press "$TESTPAGE"
-import -window root "$ARTIFACTS/desktop-tray-menu.png" && echo "# screenshot: $ARTIFACTS/desktop-tray-menu.png"
+screenshot desktop-tray-menu
 xdotool key Escape
 wait_for 20 not menu_open "$TESTPAGE"
 menu_release
@@ -192,7 +192,7 @@ if [ "$REAL_PAGE" == "yes" ]; then
   expect "the first start turns launch at login on" wait_for 60 test -f "$ENTRY"
   expect_eq "the entry starts the program hidden" "$(grep '^Exec=' "$ENTRY")" "Exec=$LUMARA --hidden"
   sleep 3
-  import -window root "$ARTIFACTS/desktop-real-page.png" && echo "# screenshot: $ARTIFACTS/desktop-real-page.png"
+  screenshot desktop-real-page
   menu_choose "$LUMARA" 3  # "Quit Lumara"
   expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$P4"
   expect_eq "quit ends with 0" "$(exit_code_of "$P4")" "0"

@@ -86,9 +86,9 @@ window_click "${RAIL_NAMES[@]}"
 sleep 2
 screenshot names-1
 read -r wx wy _ _ < <(geometry_of "$W")
-import -window root -crop "740x50+$((wx + 260))+$((wy + 235))" "$WORK/ribbon-a.png"
+grab_png "$WORK/ribbon-a.png" $((wx + 260)) $((wy + 235)) 740 50
 sleep 2
-import -window root -crop "740x50+$((wx + 260))+$((wy + 235))" "$WORK/ribbon-b.png"
+grab_png "$WORK/ribbon-b.png" $((wx + 260)) $((wy + 235)) 740 50
 screenshot names-2
 expect "the ribbon moves" not cmp -s "$WORK/ribbon-a.png" "$WORK/ribbon-b.png"
 # The Names' transliterations, whole, in the light theme too.

@@ -43,7 +43,7 @@ sleep 2
 shot() {  # name x y w h: a part of the window, kept
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "$4x$5+$((wx + $2))+$((wy + $3))" +repage "$ARTIFACTS/$1.png" &&
+  grab_png "$ARTIFACTS/$1.png" $((wx + $2)) $((wy + $3)) "$4" "$5" &&
     echo "# screenshot: $ARTIFACTS/$1.png"
 }
 window_click "${RAIL_TASBIH[@]}"

@@ -98,7 +98,7 @@ shot() {  # name
   local wx wy ww wh
   sleep 0.8  # the screen shown rises into place over 0.6 s
   read -r wx wy ww wh < <(geometry_of "$W")
-  import -window root -crop "${ww}x${wh}+$wx+$wy" +repage "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
+  grab_png "$ARTIFACTS/$1.png" "$wx" "$wy" "$ww" "$wh" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
 for size in 960x1040 900x640; do
   resize_window "${size%x*}" "${size#*x}" || { fail "the window takes the size $size"; continue; }

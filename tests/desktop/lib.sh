@@ -62,14 +62,22 @@ expect() {  # description command...
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+# A pause of SECONDS with no process: read waits out its time on a FIFO that never gets data (this
+# shell holds both ends). The polls pause many times a second, and a sleep is a fork and an exec each
+# time, dear on a virtual machine. Without the FIFO, sleep does it.
+if mkfifo "$WORK/nap" 2>/dev/null && exec {NAP_FD}<>"$WORK/nap"; then
+  nap() { read -r -t "$1" -u "$NAP_FD" _; return 0; }
+else
+  nap() { sleep "$1"; }
+fi
+
 # Polls `command...` every 0.1 s for up to `seconds`.
 wait_for() {
-  local seconds="$1"
+  local seconds="$1" wait_for_try
   shift
-  local tries=$((seconds * 10))
-  for _ in $(seq "$tries"); do
+  for ((wait_for_try = 0; wait_for_try < seconds * 10; wait_for_try++)); do
     "$@" && return 0
-    sleep 0.1
+    nap 0.1
   done
   return 1
 }
@@ -326,7 +334,7 @@ settle() {  # seconds [x y w h]
   shift
   window_grab "$WORK/still-a.ppm" "$@"
   while ((SECONDS < end)); do
-    sleep 0.7
+    nap 0.7
     window_grab "$WORK/still-b.ppm" "$@" || continue
     cmp -s "$WORK/still-a.ppm" "$WORK/still-b.ppm" && return 0
     mv "$WORK/still-b.ppm" "$WORK/still-a.ppm"
@@ -347,13 +355,28 @@ window_click() {  # x y
   read -r wx wy ww wh < <(geometry_of "$W")
   xdotool mousemove $((wx + $1)) $((wy + $2)) sleep 0.2 click 1
 }
+# A screenshot of the rectangle x y w h of the screen, else the whole screen, as a PNG file: by
+# screen-grab where the test run has it (import spends most of a second of processor on each).
+grab_png() {  # file [x y w h]
+  if [ -n "${LUMARA_SCREEN_GRAB:-}" ]; then
+    "$LUMARA_SCREEN_GRAB" png "$@"
+  elif [ "$#" -eq 5 ]; then
+    import -window root -crop "$4x$5+$2+$3" +repage "$1"
+  else
+    import -window root "$1"
+  fi
+}
 # A screenshot of the whole screen, kept as an artifact.
 screenshot() {  # name (without .png)
-  import -window root "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
+  grab_png "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
 # The web view's local storage: WebKit keeps the values as UTF-16 text in its own SQLite file.
-store_file() { echo "$XDG_DATA_HOME/com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage"; }
+STORE_IN_DATA=com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage
+store_file() { echo "$XDG_DATA_HOME/$STORE_IN_DATA"; }
 utf16_hex() { printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | tr 'a-f' 'A-F'; }
+# utf16_hex of each value asked of local_storage_has, worked out once: it is polled for minutes, and
+# the conversion is five processes. (Keyed "x" and the value: bash refuses an empty key.)
+declare -A UTF16_HEX_OF=()
 # Puts a location into the stopped program's page store. The restored setting lumara_bismillah is
 # taken out, so that its coming back tells that the next start's page ran.
 store_city() {  # city_json
@@ -363,8 +386,10 @@ store_city() {  # city_json
 }
 # The web view's copy of a local-storage key holds exactly VALUE.
 local_storage_has() {  # key value
-  [ -f "$(store_file)" ] || return 1
-  [ "$(sqlite3 -cmd ".timeout 5000" "$(store_file)" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "$(utf16_hex "$2")" ]
+  local store="$XDG_DATA_HOME/$STORE_IN_DATA"
+  [ -f "$store" ] || return 1
+  [ -n "${UTF16_HEX_OF["x$2"]+set}" ] || UTF16_HEX_OF["x$2"]=$(utf16_hex "$2")
+  [ "$(sqlite3 -cmd ".timeout 5000" "$store" "SELECT hex(value) FROM ItemTable WHERE key='$1'" 2>/dev/null)" == "${UTF16_HEX_OF["x$2"]}" ]
 }
 # Ends the program started as $PROG and waits until its web processes, which write the page's
 # store, are gone too.
@@ -430,7 +455,7 @@ probe_eval() {  # seconds script
       echo "# page error: ${out#err:}" >&2
       return 1
     fi
-    sleep 0.05
+    nap 0.05
   done
   echo "# the page did not answer the probe" >&2
   return 1
@@ -440,7 +465,7 @@ probe_ready() {  # seconds
   local end=$((SECONDS + $1))
   while ((SECONDS < end)); do
     probe_eval 2 'return true' >/dev/null 2>&1 && return 0
-    sleep 0.2
+    nap 0.2
   done
   return 1
 }

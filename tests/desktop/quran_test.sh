@@ -28,7 +28,7 @@ THEME_BTN=(199 55)
 # The screen's head (eyebrow and title) within the window.
 HEAD_CROP=(500 110 250 10)
 # The player bar's place at the foot of the screen column.
-PLAYER_CROP=600x50+600+915
+PLAYER_AREA=(600 915 600 50)  # x y w h on the screen
 
 PAGE_DIR="$(dirname "$LUMARA")"
 while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html" ]; do PAGE_DIR="$(dirname "$PAGE_DIR")"; done
@@ -54,7 +54,7 @@ echo "# schedule at $AT"
 page_drawn() {
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "150x100+$((wx + 20))+$((wy + 150))" "$WORK/rail.png" 2>/dev/null &&
+  grab_png "$WORK/rail.png" $((wx + 20)) $((wy + 150)) 150 100 2>/dev/null &&
     [ "$(convert "$WORK/rail.png" -colorspace Gray -format '%[fx:mean<0.4]' info:)" == 1 ]
 }
 
@@ -91,11 +91,11 @@ expect "the Today settings draw the restored typed times: \"Set times manually\"
 expect "the Today settings draw the restored alerts: \"Alert at prayer time\" off" not switch_on "${ALERT_SWITCH[@]}"
 sleep 2
 screenshot today
-import -window root -crop "$PLAYER_CROP" "$WORK/bar-before.png"
+grab_png "$WORK/bar-before.png" "${PLAYER_AREA[@]}"
 
 # The Qur'an screen opens Al-Fatihah from the local database, with the player cued.
 bar_shown() {
-  import -window root -crop "$PLAYER_CROP" "$WORK/bar-after.png" && ! cmp -s "$WORK/bar-before.png" "$WORK/bar-after.png"
+  grab_png "$WORK/bar-after.png" "${PLAYER_AREA[@]}" && ! cmp -s "$WORK/bar-before.png" "$WORK/bar-after.png"
 }
 window_click "${RAIL_QURAN[@]}"
 expect "the player bar is cued at the foot of the screen" wait_for 30 bar_shown
@@ -152,10 +152,10 @@ xdotool type --delay 120 'mercy'
 xdotool key Return
 sleep 3
 screenshot search-mercy
-import -window root -crop 800x400+420+250 "$WORK/results.png"
+grab_png "$WORK/results.png" 420 250 800 400
 window_click "${FIRST_RESULT[@]}"
 sleep 3
-import -window root -crop 800x400+420+250 "$WORK/jumped.png"
+grab_png "$WORK/jumped.png" 420 250 800 400
 screenshot jumped
 expect "a result opens the reader at its verse" not cmp -s "$WORK/results.png" "$WORK/jumped.png"
 
@@ -166,7 +166,7 @@ expect "a result opens the reader at its verse" not cmp -s "$WORK/results.png" "
 head_crop() {  # file
   local wx wy
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root -crop "${HEAD_CROP[0]}x${HEAD_CROP[1]}+$((wx + HEAD_CROP[2]))+$((wy + HEAD_CROP[3]))" "$1"
+  grab_png "$1" $((wx + HEAD_CROP[2])) $((wy + HEAD_CROP[3])) "${HEAD_CROP[0]}" "${HEAD_CROP[1]}"
 }
 PANEL_CROP=(280 840 1030 30)
 panel_crop() {  # file

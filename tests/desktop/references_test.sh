@@ -25,7 +25,7 @@ answers_changed_at() {  # before after x y width height
 # The answers area (below the question row).
 answers_changed() { answers_changed_at "$1" "$2" 400 480 600 380; }
 answers_shown() {
-  import -window root "$WORK/now.png" 2>/dev/null && answers_changed "$ARTIFACTS/references-screen.png" "$WORK/now.png"
+  grab_png "$WORK/now.png" 2>/dev/null && answers_changed "$ARTIFACTS/references-screen.png" "$WORK/now.png"
 }
 searches_saved() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT count(*) FROM search_cache" 2>/dev/null; }
 
@@ -33,19 +33,19 @@ searches_saved() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT count(*) FROM sear
 painted() {
   local wx wy ww wh level
   read -r wx wy ww wh < <(geometry_of "$W")
-  import -window root "$WORK/now.png" 2>/dev/null || return 1
+  grab_png "$WORK/now.png" 2>/dev/null || return 1
   level=$(convert "$WORK/now.png" -format "%[fx:int(255*p{$((wx + 100)),$((wy + 700))}.intensity)]" info: 2>/dev/null)
   [ -n "$level" ] && [ "$level" -lt 100 ]
 }
 on_references() {  # the screen's key row (a framed card) is where the Today screen has none
-  import -window root "$WORK/now.png" 2>/dev/null && [ -f "$WORK/today.png" ] &&
+  grab_png "$WORK/now.png" 2>/dev/null && [ -f "$WORK/today.png" ] &&
     answers_changed_at "$WORK/today.png" "$WORK/now.png" 400 300 560 120
 }
 
 expect "the program starts and maps its window" start_lumara refs
 expect "the page has loaded" wait_for 120 painted
 sleep 2
-import -window root "$WORK/today.png"
+grab_png "$WORK/today.png"
 window_click "$REFER_X" "$REFER_Y"
 expect "the References screen shows" wait_for 30 on_references
 sleep 1

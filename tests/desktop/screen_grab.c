@@ -1,31 +1,15 @@
 // Reads pixels of the X screen for the desktop tests, straight from the server: a test that polls
 // the window for a change takes a few milliseconds per look this way, where ImageMagick's import
 // takes most of a second of processor for any size (it fetches and converts the whole screen).
-//   screen-grab ppm [X Y W H]     the rectangle, else the whole screen, as a binary PPM (P6)
-//   screen-grab pixels X Y [...]  "R G B" (0-255) of each point, a line each, from one image
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+//   screen-grab ppm [X Y W H]       the rectangle, else the whole screen, as a binary PPM (P6)
+//   screen-grab png FILE [X Y W H]  the same as a PNG file (a screenshot kept as an artifact)
+//   screen-grab pixels X Y [...]    "R G B" (0-255) of each point, a line each, from one image
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
-// A colour channel of a pixel, scaled to 0-255, by its mask in the image.
-struct Channel {
-  int shift;
-  unsigned long mask;
-};
-
-static struct Channel channel_of(unsigned long mask) {
-  struct Channel c = {0, mask};
-  while (c.mask && !(c.mask & 1)) {
-    c.mask >>= 1;
-    ++c.shift;
-  }
-  return c;
-}
-
-static int channel(unsigned long pixel, struct Channel c) {
-  return c.mask ? (int)(((pixel >> c.shift) & c.mask) * 255 / c.mask) : 0;
-}
+#include "png_out.h"
+#include "screen_image.h"
 
 static int number(const char* text, long* out) {
   char* end;
@@ -33,9 +17,56 @@ static int number(const char* text, long* out) {
   return end != text && *end == '\0';
 }
 
+// The rectangle X Y W H of ARGS (none: the whole screen), inside the screen.
+static int rectangle(int count, char** args, long screen_w, long screen_h, long box[4]) {
+  box[0] = box[1] = 0;
+  box[2] = screen_w;
+  box[3] = screen_h;
+  if (count == 0) return 1;
+  return count == 4 && number(args[0], &box[0]) && number(args[1], &box[1]) &&
+         number(args[2], &box[2]) && number(args[3], &box[3]) && box[0] >= 0 && box[1] >= 0 &&
+         box[2] >= 1 && box[3] >= 1 && box[0] + box[2] <= screen_w && box[1] + box[3] <= screen_h;
+}
+
+// The smallest rectangle that holds the points of ARGS (X Y pairs), all on the screen.
+static int bounds(int count, char** args, long screen_w, long screen_h, long box[4]) {
+  long x0 = screen_w, y0 = screen_h, x1 = -1, y1 = -1;
+  for (int i = 0; i + 1 < count; i += 2) {
+    long x, y;
+    if (!number(args[i], &x) || !number(args[i + 1], &y) || x < 0 || y < 0 || x >= screen_w ||
+        y >= screen_h) {
+      fprintf(stderr, "screen-grab: the point %s %s lies outside the screen\n", args[i],
+              args[i + 1]);
+      return 0;
+    }
+    if (x < x0) x0 = x;
+    if (y < y0) y0 = y;
+    if (x > x1) x1 = x;
+    if (y > y1) y1 = y;
+  }
+  box[0] = x0;
+  box[1] = y0;
+  box[2] = x1 - x0 + 1;
+  box[3] = y1 - y0 + 1;
+  return 1;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2 || (argc < 3 && argv[1][0] != 'p')) {
-    fprintf(stderr, "usage: screen-grab ppm X Y W H | screen-grab pixels X Y [X Y ...]\n");
+  const char* mode = argc > 1 ? argv[1] : "";
+  int ppm = strcmp(mode, "ppm") == 0, png = strcmp(mode, "png") == 0,
+      pixels = strcmp(mode, "pixels") == 0;
+  if (!ppm && !png && !pixels) {
+    fprintf(stderr,
+            "usage: screen-grab ppm [X Y W H] | screen-grab png FILE [X Y W H] |"
+            " screen-grab pixels X Y [X Y ...]\n");
+    return 2;
+  }
+  if (png && argc < 3) {
+    fprintf(stderr, "screen-grab: no file given\n");
+    return 2;
+  }
+  if (pixels && (argc < 4 || argc % 2 != 0)) {
+    fprintf(stderr, "screen-grab: points come as X Y pairs\n");
     return 2;
   }
   Display* display = XOpenDisplay(NULL);
@@ -46,62 +77,39 @@ int main(int argc, char** argv) {
   Window root = DefaultRootWindow(display);
   XWindowAttributes attributes;
   XGetWindowAttributes(display, root, &attributes);
-  int ppm = argv[1][0] == 'p' && argv[1][1] == 'p';
-  if (!ppm && argc < 4) {
-    fprintf(stderr, "screen-grab: no point given\n");
+  long box[4];
+  int first = png ? 3 : 2;
+  if (pixels) {
+    if (!bounds(argc - 2, argv + 2, attributes.width, attributes.height, box)) return 2;
+  } else if (!rectangle(argc - first, argv + first, attributes.width, attributes.height, box)) {
+    fprintf(stderr, "screen-grab: the rectangle lies outside the %dx%d screen\n", attributes.width,
+            attributes.height);
     return 2;
   }
-  long x = 0, y = 0, w = attributes.width, h = attributes.height;
-  if (ppm && argc != 2) {
-    if (argc != 6 || !number(argv[2], &x) || !number(argv[3], &y) || !number(argv[4], &w) ||
-        !number(argv[5], &h) || x < 0 || y < 0 || w < 1 || h < 1 || x + w > attributes.width ||
-        y + h > attributes.height) {
-      fprintf(stderr, "screen-grab: the rectangle lies outside the %dx%d screen\n",
-              attributes.width, attributes.height);
-      return 2;
-    }
-  } else if (!ppm && argc % 2 != 0) {
-    fprintf(stderr, "screen-grab: points come as X Y pairs\n");
-    return 2;
-  }
-  XImage* image =
-      XGetImage(display, root, (int)x, (int)y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
-  if (image == NULL) {
+  struct RgbImage image;
+  if (!read_rgb(display, root, (int)box[0], (int)box[1], (int)box[2], (int)box[3], &image)) {
     fprintf(stderr, "screen-grab: the server gave no image\n");
     return 1;
   }
-  struct Channel red = channel_of(image->red_mask), green = channel_of(image->green_mask),
-                 blue = channel_of(image->blue_mask);
   int status = 0;
   if (ppm) {
-    unsigned char* line = malloc((size_t)w * 3);
-    if (line == NULL) return 1;
-    printf("P6\n%ld %ld\n255\n", w, h);
-    for (long row = 0; row < h; ++row) {
-      for (long col = 0; col < w; ++col) {
-        unsigned long pixel = XGetPixel(image, (int)col, (int)row);
-        line[3 * col] = (unsigned char)channel(pixel, red);
-        line[3 * col + 1] = (unsigned char)channel(pixel, green);
-        line[3 * col + 2] = (unsigned char)channel(pixel, blue);
-      }
-      fwrite(line, 3, (size_t)w, stdout);
+    printf("P6\n%d %d\n255\n", image.width, image.height);
+    fwrite(image.rgb, 3, (size_t)image.width * image.height, stdout);
+  } else if (png) {
+    FILE* file = fopen(argv[2], "wb");
+    if (file == NULL || !write_png(file, image.rgb, image.width, image.height) ||
+        fclose(file) != 0) {
+      fprintf(stderr, "screen-grab: cannot write %s\n", argv[2]);
+      status = 1;
     }
-    free(line);
   } else {
     for (int i = 2; i + 1 < argc; i += 2) {
-      long px, py;
-      if (!number(argv[i], &px) || !number(argv[i + 1], &py) || px < 0 || py < 0 || px >= w ||
-          py >= h) {
-        fprintf(stderr, "screen-grab: the point %s %s lies outside the screen\n", argv[i],
-                argv[i + 1]);
-        status = 2;
-        break;
-      }
-      unsigned long pixel = XGetPixel(image, (int)px, (int)py);
-      printf("%d %d %d\n", channel(pixel, red), channel(pixel, green), channel(pixel, blue));
+      long x = strtol(argv[i], NULL, 10) - box[0], y = strtol(argv[i + 1], NULL, 10) - box[1];
+      const unsigned char* p = image.rgb + ((size_t)y * image.width + x) * 3;
+      printf("%d %d %d\n", p[0], p[1], p[2]);
     }
   }
-  XDestroyImage(image);
+  free_rgb(&image);
   XCloseDisplay(display);
   return status;
 }

@@ -38,7 +38,7 @@ SHOT="$WORK/shot.png"
 now_cell() {  # index
   local wx wy i
   read -r wx wy _ _ < <(geometry_of "$W")
-  import -window root "$SHOT" 2>/dev/null || return 1
+  grab_png "$SHOT" 2>/dev/null || return 1
   for i in 0 1 2 3 4; do
     if [ "$i" -eq "$1" ]; then
       gold_top $((wx + CELL_X[i])) $((wy + CELL_Y)) || return 1
@@ -52,7 +52,7 @@ now_cell() {  # index
 notified() {  # prayer
   grep -c "string \"It is time for $1 " "$WORK/notify.log"
 }
-isha_notified() { [ "$(notified Isha)" -ge 1 ]; }
+isha_notified() { grep -q "string \"It is time for Isha " "$WORK/notify.log"; }  # polled: one process
 
 times_json() {  # isha
   printf '{"Fajr":"02:21","Dhuhr":"13:21","Asr":"18:09","Maghrib":"22:44","Isha":"%s"}' "$1"

@@ -85,7 +85,7 @@ expect "a restarted watcher gets the item again" \
   wait_for 30 registered "$WORK/items-3.log" 1
 read_item "$WORK/items-3.log"
 expect "the XEmbed icon leaves again" wait_for 20 not tray_embedded
-import -window root "$ARTIFACTS/tray-item.png" && echo "# screenshot: $ARTIFACTS/tray-item.png"
+screenshot tray-item
 item_menu_click "Quit Lumara" 2>/dev/null
 expect "\"Quit Lumara\" ends the program" wait_for 30 gone "$PROG"
 expect_eq "quit ends with 0" "$(exit_code_of "$PROG")" "0"

@@ -25,12 +25,13 @@ page_started() {
   W=$(main_window "$LUMARA")
   [ -n "$W" ] && mapped "$W" || return 1
   read -r wx wy _ _ < <(geometry_of "$W")
-  colours=$(import -window root -crop "300x400+$((wx + 1035))+$((wy + 200))" +repage -format %k info: 2>/dev/null)
+  grab_png "$WORK/panel-middle.png" $((wx + 1035)) $((wy + 200)) 300 400 2>/dev/null || return 1
+  colours=$(convert "$WORK/panel-middle.png" -format %k info: 2>/dev/null)
   [ "${colours:-0}" -gt 60 ]
 }
 # A region of the screen, as a file.
 crop() {  # name x y w h
-  import -window root -crop "$4x$5+$2+$3" +repage "$WORK/$1.png"
+  grab_png "$WORK/$1.png" "$2" "$3" "$4" "$5"
 }
 same_image() {  # a b: at most 1000 pixels differ beyond a fuzz (a moved column differs in most)
   local diff
