@@ -5,9 +5,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -36,25 +34,24 @@ static XImage* shm_image(Display* display, Window window, int x, int y, int widt
   }
   segment->shmaddr = image->data = shmat(segment->shmid, NULL, 0);
   segment->readOnly = False;
-  int ok = segment->shmaddr != (char*)-1;
-  if (ok) {
-    attach_failed = 0;
+  int attached = 0, ok = 0;
+  if (segment->shmaddr != (char*)-1) {
+    // A refusal comes as an X error: noted here, where the default handler would end the process.
     XErrorHandler previous = XSetErrorHandler(note_failure);
-    ok = XShmAttach(display, segment);
-    XSync(display, False);
-    ok = ok && !attach_failed && XShmGetImage(display, window, image, x, y, AllPlanes);
-    XSync(display, False);
-    ok = ok && !attach_failed;
+    attach_failed = 0;
+    attached = XShmAttach(display, segment) && XSync(display, False) && !attach_failed;
+    ok = attached && XShmGetImage(display, window, image, x, y, AllPlanes) &&
+         XSync(display, False) && !attach_failed;
+    if (attached && !ok) {
+      XShmDetach(display, segment);
+      XSync(display, False);
+    }
     XSetErrorHandler(previous);
   }
   // Marked for removal at once: it goes with the last detach, also if this process dies.
   shmctl(segment->shmid, IPC_RMID, NULL);
   if (!ok) {
-    if (segment->shmaddr != (char*)-1) {
-      XShmDetach(display, segment);
-      XSync(display, False);
-      shmdt(segment->shmaddr);
-    }
+    if (segment->shmaddr != (char*)-1) shmdt(segment->shmaddr);
     image->data = NULL;
     XDestroyImage(image);
     return NULL;
