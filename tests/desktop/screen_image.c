@@ -84,6 +84,20 @@ static int plain_bgrx(const XImage* image) {
          image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
 }
 
+// Any layout, pixel by pixel through the image's masks, into OUT (RGB, row after row).
+static void masks_to_rgb(XImage* image, unsigned char* out) {
+  struct Channel red = channel_of(image->red_mask), green = channel_of(image->green_mask),
+                 blue = channel_of(image->blue_mask);
+  for (int row = 0; row < image->height; ++row) {
+    for (int col = 0; col < image->width; ++col, out += 3) {
+      unsigned long pixel = XGetPixel(image, col, row);
+      out[0] = channel(pixel, red);
+      out[1] = channel(pixel, green);
+      out[2] = channel(pixel, blue);
+    }
+  }
+}
+
 // Packs the pixels as RGB in place, over the image's own data: a pixel takes at least as many bytes
 // there (24 or 32 bits a pixel on a TrueColor screen), and a second buffer of the screen's size
 // costs a page fault per page. Rows are written ahead of where they are read.
@@ -104,35 +118,14 @@ static int pack_rgb(XImage* image) {
     return 1;
   }
   if (image->bits_per_pixel < 24) return 0;
-  struct Channel red = channel_of(image->red_mask), green = channel_of(image->green_mask),
-                 blue = channel_of(image->blue_mask);
-  for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col, out += 3) {
-      unsigned long pixel = XGetPixel(image, col, row);
-      out[0] = channel(pixel, red);
-      out[1] = channel(pixel, green);
-      out[2] = channel(pixel, blue);
-    }
-  }
+  masks_to_rgb(image, out);
   return 1;
 }
 
 // Any other image (fewer bits a pixel than RGB takes): into a buffer of its own.
 static unsigned char* copy_rgb(XImage* image) {
-  int width = image->width, height = image->height;
-  unsigned char* rgb = malloc((size_t)width * height * 3);
-  if (rgb == NULL) return NULL;
-  struct Channel red = channel_of(image->red_mask), green = channel_of(image->green_mask),
-                 blue = channel_of(image->blue_mask);
-  unsigned char* out = rgb;
-  for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col, out += 3) {
-      unsigned long pixel = XGetPixel(image, col, row);
-      out[0] = channel(pixel, red);
-      out[1] = channel(pixel, green);
-      out[2] = channel(pixel, blue);
-    }
-  }
+  unsigned char* rgb = malloc((size_t)image->width * image->height * 3);
+  if (rgb != NULL) masks_to_rgb(image, rgb);
   return rgb;
 }
 
