@@ -5,5 +5,12 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR="${LUMARA_BUILD_DIR:-build}"
-# The resource file bounds how many desktop tests share the machine at once (tests/desktop/CMakeLists.txt).
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" --resource-spec-file "$PWD/tests/ctest-resources.json"
+# The page and desktop tests keep the machine's processors busy, and share them through the "cores"
+# resource, one a processor; at most four desktop tests run at once (tests/desktop/CMakeLists.txt).
+# The unit tests take neither: they mostly wait on clocks and sockets, and run in the gaps beside the
+# others rather than holding single processors that a page test, which takes two, then waits for.
+cores=$(nproc)
+resources="$BUILD_DIR/ctest-resources.json"
+printf '{ "version": { "major": 1, "minor": 0 },\n  "local": [ { "desktop": [ { "id": "screens", "slots": 4 } ],\n    "cores": [ { "id": "machine", "slots": %d } ] } ] }\n' \
+  "$cores" > "$resources"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$((2 * cores))" --resource-spec-file "$(realpath "$resources")"
