@@ -11,6 +11,12 @@ BUILD_DIR="${LUMARA_BUILD_DIR:-build}"
 # others rather than holding single processors that a page test, which takes two, then waits for.
 cores=$(nproc)
 resources="$BUILD_DIR/ctest-resources.json"
-printf '{ "version": { "major": 1, "minor": 0 },\n  "local": [ { "desktop": [ { "id": "screens", "slots": 4 } ],\n    "cores": [ { "id": "machine", "slots": %d } ] } ] }\n' \
-  "$cores" > "$resources"
+cat > "$resources" <<EOF
+{
+  "version": { "major": 1, "minor": 0 },
+  "local": [
+    { "desktop": [ { "id": "screens", "slots": 4 } ], "cores": [ { "id": "machine", "slots": $cores } ] }
+  ]
+}
+EOF
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$((2 * cores))" --resource-spec-file "$(realpath "$resources")"
