@@ -207,7 +207,7 @@ function renderReaderAyat(n, ar, en, verses, verse) {
   curJuz = null;
   curPage = null;
   audio.pause();
-  setPlaylist(verses.map(function (v) { return { s: v.s, a: v.a }; }), en, 0);
+  setPlaylist(verses.map(function (v) { return { s: v.s, a: v.a }; }), en, 0, true);
   if (verse) {
     setTimeout(function () {
       var el = document.getElementById('ay-' + n + '-' + verse);
@@ -242,7 +242,7 @@ function renderJuzAyat(n, name, verses) {
   curSurah = null;
   curPage = null;
   audio.pause();
-  setPlaylist(verses.map(function (v) { return { s: v.s, a: v.a }; }), 'Juz ' + n, 0);
+  setPlaylist(verses.map(function (v) { return { s: v.s, a: v.a }; }), 'Juz ' + n, 0, true);
 }
 
 // Previous and next surah or juz; a missing side keeps its place empty.

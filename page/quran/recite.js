@@ -14,18 +14,20 @@ function verseAudioUrl(s, a) {
   return VERSE_AUDIO_BASE + reciterId() + '/' + pad3(s) + pad3(a) + '.mp3';
 }
 
-function setPlaylist(list, caption, i) {
+// atTop: the reader has just opened a surah or juz at its start, so the cue marks the verse but leaves
+// the frame at its top, where the heading (name, verse count, Bismillah) stands.
+function setPlaylist(list, caption, i, atTop) {
   playlist = Array.isArray(list) ? list : [];
   pLabel = String(caption == null ? '' : caption);
   pIdx = -1;
   _schedPlaylist = false;
   _schedAnnounce = null;
-  cue(i || 0);
+  cue(i || 0, atTop);
   updatePlayerVisibility();
   setAutoIcon();
 }
 
-function cue(i) {
+function cue(i, keepFrame) {
   if (!(i >= 0 && i < playlist.length)) return;
   pIdx = i;
   var e = playlist[i];
@@ -39,7 +41,7 @@ function cue(i) {
   var el = document.getElementById('ay-' + e.s + '-' + e.a);
   if (el) {
     el.classList.add('playing');
-    centerInReader(el);
+    if (!keepFrame) centerInReader(el);
   }
   setPlayIcon();
 }

@@ -21,6 +21,65 @@ async function openAndWait(h, n = 1, rows = 7) {
   }));
 }
 
+describe('the frame after opening', () => {
+  // In the page: the reader's frame, still for 300 ms, and where verse id stands in it.
+  async function frameAtRest(page, id) {
+    await until(page, (v) => !!document.getElementById(v), id);
+    return page.evaluate(async (v) => {
+      const frame = document.getElementById('quranReader');
+      let last = -1;
+      for (let still = 0; still < 6;) {
+        await new Promise((r) => setTimeout(r, 50));
+        if (frame.scrollTop === last) still++; else { still = 0; last = frame.scrollTop; }
+      }
+      const f = frame.getBoundingClientRect();
+      const el = document.getElementById(v).getBoundingClientRect();
+      return {
+        scrollTop: frame.scrollTop, headTop: document.querySelector('#readerBody .r-head').getBoundingClientRect().top - f.top - frame.clientTop,
+        fromCentre: Math.round((el.top + el.bottom) / 2 - (f.top + frame.clientTop + frame.clientHeight / 2)),
+        playing: [...document.querySelectorAll('#readerBody .playing')].map((x) => x.id),
+      };
+    }, id);
+  }
+
+  it('opens a surah or juz at its start with its heading at the top; a verse asked for is centred', { timeout: 60000 }, async () => {
+    const h = await openQuran(browser);
+    try {
+      await until(h.page, () => QURAN_LOCAL === true);
+      await h.page.evaluate(() => showView('quran'));
+      await frameAtRest(h.page, 'ay-1-1');
+      // From the reading list, by "Next" at a surah's end, and a juz: the frame stays at its top and
+      // the player's mark is on the first verse.
+      await h.answer('quran_surah', { ok: hostRows(67, 30) });
+      await h.page.click('#browseList .b-row[data-key="s67"]');
+      let at = await frameAtRest(h.page, 'ay-67-30');
+      assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-67-1']], 'from the reading list');
+      assert.ok(at.headTop >= 0, 'the heading stands inside the frame');
+      await h.answer('quran_surah', { ok: hostRows(68, 52) });
+      await h.page.click('#readerBody .rn-btn.next');
+      at = await frameAtRest(h.page, 'ay-68-52');
+      assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-68-1']], 'by "Next"');
+      await h.answer('quran_juz', { ok: hostRows(78, 40) });
+      await h.page.evaluate(() => openJuz(30, 'ʿAmma'));
+      at = await frameAtRest(h.page, 'ay-78-40');
+      assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-78-1']], 'a juz');
+      // A verse asked for (a search result, a bookmark) is brought to the frame's centre.
+      await h.answer('quran_surah', { ok: hostRows(67, 30) });
+      await h.page.evaluate(() => goAyah(67, 20));
+      await until(h.page, () => document.getElementById('ay-67-20') && document.getElementById('ay-67-20').classList.contains('flash'));
+      at = await frameAtRest(h.page, 'ay-67-20');
+      assert.ok(Math.abs(at.fromCentre) <= 2, `verse 20 stands ${at.fromCentre} px from the centre`);
+      // Playing on moves the frame to the verse cued.
+      await h.page.evaluate(() => cue(24));
+      at = await frameAtRest(h.page, 'ay-67-25');
+      assert.ok(Math.abs(at.fromCentre) <= 2, `verse 25 stands ${at.fromCentre} px from the centre`);
+      assert.deepEqual(at.playing, ['ay-67-25']);
+    } finally {
+      await h.close();
+    }
+  });
+});
+
 describe('local or online', () => {
   it('follows the table of script × edition × host answer', { timeout: 240000 }, async () => {
     const h = await openQuran(browser);
