@@ -7,7 +7,7 @@ function initDhikr() {
   var sel = document.getElementById('dhikrSel');
   if (sel) {
     sel.innerHTML = ADHKAR.map(function (d, i) {
-      return '<option value="' + i + '">' + esc(d.tl) + ' — ×' + d.target + '</option>';
+      return '<option value="' + i + '">' + esc(isolateBidi(d.tl)) + ' — ×' + d.target + '</option>';
     }).join('');
   }
   dhikrPick(0);

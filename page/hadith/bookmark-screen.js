@@ -52,10 +52,10 @@ function renderBookmarks() {
     var a = Number(b.a);
     var label = bmText(b.label) || 'Surah ' + s;
     var text = bmText(b.text);
-    var row = bmRow(s + ':' + a, label + ' · ' + s + ':' + a, text ? text.slice(0, 70) : 'Tap play to recite');
+    var row = bmRow(s + ':' + a, isolateBidi(label) + ' · ' + s + ':' + a, text ? text.slice(0, 70) : 'Tap play to recite');
     row.title = 'Open in the Qur’an reader';
     row.appendChild(bmIconButton('bm-play', 'Play', BM_ICON_PLAY, function () {
-      playOne(s, a, label + ' ' + s + ':' + a);
+      playOne(s, a, isolateBidi(label) + ' ' + s + ':' + a);
     }));
     row.appendChild(bmIconButton('bm-rm', 'Remove', BM_ICON_REMOVE, function () {
       saveBm(getBm().filter(function (x) { return !bmSame(x, s, a); }));
@@ -82,10 +82,10 @@ function renderHadithBookmarks() {
     var coll = bmText(h.coll);
     var mark = Object.prototype.hasOwnProperty.call(HAD_MARKS, coll) ? HAD_MARKS[coll] : '✦';
     var shown = (Object.prototype.hasOwnProperty.call(HAD_NAMES, coll) ? HAD_NAMES[coll] : coll) || 'Hadith';
-    var title = bmText(h.name) || shown + ' ' + bmText(h.num);
-    var text = bmText(h.text);
+    var title = bmText(h.name) || isolateBidi(shown) + ' ' + bmText(h.num);
+    var text = isolateBidi(bmText(h.text));
     var sub = h.grade ?
-      '✓ ' + bmText(h.grade) + (h.grader ? ' — ' + bmText(h.grader) : '') + (text ? ' · ' + text + '…' : '') :
+      '✓ ' + isolateBidi(bmText(h.grade)) + (h.grader ? ' — ' + isolateBidi(bmText(h.grader)) : '') + (text ? ' · ' + text + '…' : '') :
       (text ? text + '…' : '');
     var row = bmRow(mark, title, sub);
     row.classList.add('bm-static');

@@ -127,8 +127,8 @@ function searchHadithView(q) {
       (r.failed ? '<p class="had-partial">' + esc(HAD_SOME_FAILED) + '</p>' : '') + '</div>' +
       matches.map(function (m) {
         return '<article class="hcard had-hit">' +
-          '<div class="h-top"><span class="h-ref">' + esc(m.coll) + ' ' + esc(m.num) + '</span>' +
-          '<span class="h-grade">✓ ' + esc(m.grade) + ' — ' + esc(m.grader) + '</span></div>' +
+          '<div class="h-top"><span class="h-ref">' + esc(isolateBidi(m.coll)) + ' ' + esc(m.num) + '</span>' +
+          '<span class="h-grade">✓ ' + esc(isolateBidi(m.grade)) + ' — ' + esc(isolateBidi(m.grader)) + '</span></div>' +
           '<div class="h-en" dir="auto">' + hl(m.text, query) + '</div></article>';
       }).join('');
   });

@@ -6,6 +6,16 @@ function esc(s) {
   return String(s == null ? '' : s).replace(/[&<>"]/g, function (c) { return ESC_MAP[c]; });
 }
 
+// A text that holds right-to-left letters or signs, set apart (first-strong isolate) from what a label
+// writes after it. Left to the bidirectional algorithm, a number or mark that follows joins the text's
+// right-to-left run and is drawn before it: "Prophet ﷺ — ×10" read "Prophet 10× — ﷺ". Any other text
+// comes back as it is, so left-to-right labels keep their exact characters.
+var RTL_TEXT = /[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFC]/;
+function isolateBidi(s) {
+  var t = String(s == null ? '' : s);
+  return RTL_TEXT.test(t) ? '\u2068' + t + '\u2069' : t;
+}
+
 // Letter spacing pulls the joined letters of Arabic apart. A text for a letter-spaced line (a
 // capitals label, a wait line) is escaped with its Arabic runs marked as Arabic, which the style
 // sheet keeps unspaced; the rest of the line keeps its spacing.

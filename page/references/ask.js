@@ -67,7 +67,7 @@ function askReferLive(q, out, ready, flow) {
     hadFailed = r[1].failed;
     return fetchTafsir(verses, 3);
   }).then(function (tafsir) {
-    cards = refNote('Searched: ' + enTerms.map(esc).join(' · ') + ' · hadith: ' + hadithSrcLabel()) +
+    cards = refNote('Searched: ' + enTerms.map(function (t) { return esc(isolateBidi(t)); }).join(' · ') + ' · hadith: ' + hadithSrcLabel()) +
       renderRefCards(verses, hadith, hadFailed) + renderTafsir(tafsir);
     show(refLoading('Reading and interpreting the references…') + cards);
     return callClaude(buildSources(q, verses, hadith, tafsir));

@@ -27,9 +27,9 @@ function refItem(v) {
 }
 
 function refLine(h) {
-  var tip = h.coll + ' ' + h.num + ' — ' + h.grade + ' (' + h.grader + ')';
-  return '<div class="ri-ref" title="' + refAttr(tip) + '">' + esc(enName(h.coll) + ' ' + h.num) +
-    '<span class="ri-grade"> — ' + esc(enName(h.grade) + ' (' + enGraders(h.grader) + ')') + '</span></div>';
+  var tip = isolateBidi(h.coll) + ' ' + h.num + ' — ' + isolateBidi(h.grade) + ' (' + isolateBidi(h.grader) + ')';
+  return '<div class="ri-ref" title="' + refAttr(tip) + '">' + esc(isolateBidi(enName(h.coll)) + ' ' + h.num) +
+    '<span class="ri-grade"> — ' + esc(isolateBidi(enName(h.grade)) + ' (' + isolateBidi(enGraders(h.grader)) + ')') + '</span></div>';
 }
 
 function renderHadGroup(g) {

@@ -233,7 +233,7 @@ function platformDateLine() {
     var parts = new Intl.DateTimeFormat(loc + '-u-ca-islamic-umalqura', { day: 'numeric', month: 'long', year: 'numeric' }).formatToParts(now);
     var v = {};
     parts.forEach(function (p) { v[p.type] = p.value; });
-    if (v.day && v.month && v.year) hijri = v.day + ' ' + v.month + ' ' + v.year + ' AH';
+    if (v.day && v.month && v.year) hijri = v.day + ' ' + isolateBidi(v.month) + ' ' + v.year + ' AH';
   } catch (e) { /* no Hijri calendar on this platform */ }
   return [greg, hijri];
 }
