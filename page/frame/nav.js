@@ -30,7 +30,7 @@ var VIEW_STEPS = {
   },
   schedule: function () { renderSchedule(); },
   qibla: function () { updateQibla(); autoCompass(); qiblaSun(); },
-  refer: function () { initKeyState(); refCacheBadge(); },
+  refer: function () { initKeyState(); refCacheBadge(); fitRefPlaceholder(); },
   bookmarks: function () { setBmTab('verses'); }
 };
 
