@@ -4,9 +4,12 @@
 # half of a 1920 x 1080 screen and the program's minimum, 900 x 640. At each, on every screen
 # (probe/layout.js): the screen and its panel within reach, nothing pushed sideways, every picker's
 # options and every rail label whole (or, where no room can hold one, ended with an ellipsis), a
-# player bar with a usable progress line. Where the panel sits below the screen, a pick in it brings
-# what it opened into view. Screenshots of the Today and Qur'an screens in both themes at the two
-# narrow sizes. One start of the program serves every size.
+# player bar with a usable progress line, placeholders whole or ended at a word. Where the panel sits
+# below the screen, it starts at the grid's gap below the screen's end, and a pick in it brings what it
+# opened into view. A surah opened at its start shows its heading whole at the top of the reader's
+# frame, and a verse asked for stands at the frame's centre. A label that writes a count after an
+# Arabic sign reads in the order written. Screenshots of the Today and Qur'an screens in both themes
+# at the two narrow sizes, and of what these checks look at. One start of the program serves every size.
 #   bash layout_test.sh LUMARA_PROBE ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$1"
@@ -38,6 +41,13 @@ for size in "${SIZES[@]}"; do
   for screen in "${SCREENS[@]}"; do
     expect_eq "$size $screen: all within reach and whole" "$(jq -r --arg s "$screen" '.[$s] | join("; ")' <<<"$faults")" ""
   done
+  # Short and long first verses and headings, with and without the Bismillah; verses asked for near a
+  # surah's start, in its middle and near its end.
+  opens=$(probe_eval 300 "return layoutProbe.readerOpens([1, 2, 4, 9, 36, 60, 65, 67, 108, 114], [67], [[2, 255], [4, 1], [67, 28]])") ||
+    { fail "$size: the surahs opened"; continue; }
+  while IFS=$'\t' read -r what faults; do
+    expect_eq "$size: $what opens with all in view" "$faults" ""
+  done < <(jq -r 'to_entries[] | [.key, (.value | join("; "))] | @tsv' <<<"$opens")
 done
 
 # Where the panel flows below the screen: a pick in it shows what it opened. The row is clicked as
@@ -89,6 +99,33 @@ probe_eval 30 "await layoutProbe.check('home'); return true" >/dev/null
 open_list_whole "the rail's reciter picker" '#reciterSel' reciter
 open_list_whole "the Today panel's method picker" '#methodSel' method
 
+# The tasbih's "Ṣalawāt upon the Prophet ﷺ" with its count: the sign, the dash, "×" and the count stand
+# left to right in the picker (its option laid out in the picker's font) and in the panel's row.
+resize_window 1024 700 || fail "the window takes the size 1024x700"
+order=$(probe_eval 30 "return layoutProbe.dhikrLabelOrder(ADHKAR.findIndex(function (d) { return /ﷺ/.test(d.tl); }))")
+echo "# the label laid out: $order"
+expect_eq "the Salawat picker label reads in the order written" \
+  "$(jq -r '[.picker[][1]] | . == sort and (unique | length) == length' <<<"$order")" true
+expect_eq "the Salawat panel row reads in the order written" \
+  "$(jq -r '[.panel[][1]] | length == 2 and . == sort' <<<"$order")" true
+at=$(probe_eval 20 "return layoutProbe.reach('#dhikrSel')")
+if [ -n "$at" ] && [ "$at" != null ]; then
+  sleep 0.8
+  screenshot tasbih-picker-1024x700
+  window_click "$(jq -r '.[0]' <<<"$at")" "$(jq -r '.[1]' <<<"$at")"
+  if wait_for 20 combo_open; then
+    sleep 0.5
+    screenshot tasbih-list-1024x700
+    xdotool key Escape
+    wait_for 20 not combo_open
+  else
+    fail "the tasbih picker opens its list"
+  fi
+  xdotool mousemove 5 5
+else
+  fail "the tasbih picker can be reached"
+fi
+
 # The people and projects thanked, in the user's words: no file or script of the build named.
 names=$(probe_eval 20 "return layoutProbe.fileNames('about')")
 expect_eq "the Acknowledgements name no file or script" "$(jq -r 'join("; ")' <<<"$names")" ""
@@ -100,6 +137,13 @@ shot() {  # name
   read -r wx wy ww wh < <(geometry_of "$W")
   grab_png "$ARTIFACTS/$1.png" "$wx" "$wy" "$ww" "$wh" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
+# Al-Mulk opened from the reading list, Bookmarks with its panel below it.
+for size in 1360x900 1024x700; do
+  resize_window "${size%x*}" "${size#*x}" || { fail "the window takes the size $size"; continue; }
+  probe_eval 60 "await layoutProbe.readerOpens([67], [], []); scrollTo(0, 0); return true" >/dev/null && shot "al-mulk-$size"
+done
+resize_window 960 1040 || fail "the window takes the size 960x1040"
+probe_eval 30 "await layoutProbe.check('bookmarks'); return true" >/dev/null && shot "bookmarks-960x1040"
 for size in 960x1040 900x640; do
   resize_window "${size%x*}" "${size#*x}" || { fail "the window takes the size $size"; continue; }
   for theme in dark light; do

@@ -137,6 +137,37 @@
     });
   }
 
+  // A field's placeholder that runs past the field's room is cut off mid-word: it must show whole, or
+  // end at a whole word of its text with "…". A search field keeps one em for its clear button.
+  function placeholderFaults(scope, faults) {
+    scope.querySelectorAll('input[placeholder]').forEach(function (input) {
+      if (!shown(input) || !input.clientWidth) return;
+      var s = getComputedStyle(input);
+      var room = input.clientWidth - px(s, 'paddingLeft') - px(s, 'paddingRight') - (input.type === 'search' ? px(s, 'fontSize') : 0);
+      var text = input.placeholder;
+      var full = input.dataset.placeholder == null ? text : input.dataset.placeholder;
+      var w = textWidth(text, input);
+      if (w > room + 0.5) faults.push(label(input) + ': placeholder "' + text + '" needs ' + round(w) + ' px, has ' + round(room));
+      if (text !== full) {
+        var stem = text.replace(/…$/, '');
+        var next = full.charAt(stem.length);
+        if (text === stem || full.indexOf(stem) !== 0 || !/[\s.,;:—–-]/.test(next)) {
+          faults.push(label(input) + ': placeholder "' + text + '" does not end at a word of "' + full + '"');
+        }
+      }
+    });
+  }
+
+  // Where the panel sits below the screen, it starts at the grid's own gap below the screen's end,
+  // whatever the screen's length (the rail beside both rows does not push it down).
+  function panelGapFaults(screen, faults) {
+    var panel = document.querySelector('.panel');
+    if (!shown(panel) || getComputedStyle(panel).position === 'sticky') return;
+    var gap = px(getComputedStyle(document.querySelector('.app')), 'rowGap');
+    var at = panel.getBoundingClientRect().top - screen.getBoundingClientRect().bottom;
+    if (Math.abs(at - gap) > 1) faults.push('panel: starts ' + round(at) + ' px below the screen\'s end, not at the grid\'s gap of ' + gap);
+  }
+
   // Waits until the screen has drawn what it loads at its first showing.
   var READY = {
     quran: function () { return !!document.querySelector('#readerBody .ayah, #readerBody .r-head') && !!document.querySelector('#browseList .b-row'); },
@@ -150,6 +181,9 @@
     var until = Date.now() + 20000;
     while (ready && !ready() && Date.now() < until) await wait(100);
     await document.fonts.ready;
+    // The screen shown rises into place: measured before it ends, it stands lower than it will.
+    var view = document.getElementById(id);
+    if (view.getAnimations) await Promise.all(view.getAnimations().map(function (a) { return a.finished.catch(function () {}); }));
     scrollTo(0, 0);
     await frames();
   }
@@ -176,13 +210,65 @@
     }
     return true;
   }
-  // What a pick opened, by kind: the reader's frame with the first verse of surah or juz n in it,
-  // the tasbih's phrase and counter of dhikr n.
+  // What a pick opened, by kind: the reader's frame with the heading of surah n (opened at its start,
+  // the frame stays at its top), with the heading and first verse of juz n, the tasbih's phrase and
+  // counter of dhikr n.
   var OPENED = {
-    surah: function (n) { return curSurah && curSurah.n === n ? ['#quranReader', '#ay-' + n + '-1'] : null; },
-    juz: function (n) { return curJuz && curJuz.n === n ? ['#quranReader', '#ay-' + JUZ[n - 1][1] + '-' + JUZ[n - 1][2]] : null; },
+    surah: function (n) { return curSurah && curSurah.n === n ? ['#quranReader', '#readerBody .r-head'] : null; },
+    juz: function (n) { return curJuz && curJuz.n === n ? ['#quranReader', '#readerBody .r-head', '#ay-' + JUZ[n - 1][1] + '-' + JUZ[n - 1][2]] : null; },
     dhikr: function (n) { return dIdx === n ? ['#tPhrase', '#tCounter'] : null; },
   };
+
+  // Waits until the reader has drawn surah n and its frame has not moved for 400 ms (a smooth
+  // scroll is still under way before that).
+  async function readerSettled(n) {
+    var frame = document.getElementById('quranReader');
+    var until = Date.now() + 20000;
+    while (!(curSurah && curSurah.n === n && document.getElementById('ay-' + n + '-1')) && Date.now() < until) await wait(50);
+    var last = null, still = 0;
+    while (still < 8 && Date.now() < until) {
+      await wait(50);
+      if (frame.scrollTop === last) still++; else { still = 0; last = frame.scrollTop; }
+    }
+    return !!(curSurah && curSurah.n === n);
+  }
+  // The part of el outside the reader's frame, above and below, in px.
+  function outsideFrame(el) {
+    var frame = document.getElementById('quranReader');
+    var f = frame.getBoundingClientRect(), r = el.getBoundingClientRect();
+    var top = f.top + frame.clientTop, bottom = top + frame.clientHeight;
+    return { above: round(Math.max(0, top - r.top)), below: round(Math.max(0, r.bottom - bottom)) };
+  }
+  // What a user misses of a surah opened at its start: its heading (name, verses line, Bismillah)
+  // and its first verse stand whole at the frame's top, and the player marks that verse.
+  function openedFaults(n) {
+    var faults = [];
+    var head = document.querySelector('#readerBody .r-head');
+    var first = document.getElementById('ay-' + n + '-1');
+    var frame = document.getElementById('quranReader');
+    var h = outsideFrame(head);
+    if (h.above || h.below) faults.push('heading cut by ' + h.above + ' px above, ' + h.below + ' px below (frame scrolled to ' + frame.scrollTop + ')');
+    if (first.getBoundingClientRect().top < head.getBoundingClientRect().bottom - 0.5) faults.push('first verse over the heading');
+    if (outsideFrame(first).above) faults.push('first verse cut above');
+    if (!first.classList.contains('playing')) faults.push('first verse not marked for the player');
+    return faults;
+  }
+  // Opens surah n as a user would: from the reading list, or by "Next" at the end of surah n - 1.
+  async function openFrom(how, n) {
+    if (how === 'next') {
+      var m = surahMeta(n - 1);
+      openSurah(n - 1, m.name, m.englishName, m.count);
+      await readerSettled(n - 1);
+      document.querySelector('#readerBody .rn-btn.next').click();
+    } else {
+      if (browseMode !== 'surah') setBrowse('surah');
+      var sel = '#browseList [data-key="s' + n + '"]', until = Date.now() + 20000;
+      while (!document.querySelector(sel) && Date.now() < until) await wait(50);
+      document.querySelector(sel).click();
+    }
+    if (!(await readerSettled(n))) return ['surah ' + n + ' did not open'];
+    return openedFaults(n);
+  }
 
   window.layoutProbe = {
     // The faults of screen id at the present size.
@@ -194,6 +280,8 @@
       regionFaults('screen', document.getElementById(id), faults);
       var panel = document.querySelector('.panel');
       regionFaults('panel', panel, faults);
+      panelGapFaults(document.getElementById(id), faults);
+      placeholderFaults(document.getElementById(id), faults);
       if (shown(panel)) pickerFaults(panel, faults);
       pickerFaults(document.getElementById(id), faults);
       railFaults(faults);
@@ -243,6 +331,52 @@
     fileNames: async function (id) {
       await show(id);
       return document.getElementById(id).innerText.match(/[\w.-]+\/[\w.\/-]*\.[a-z]{1,4}\b|\b[\w-]+\.(?:sh|js|mjs|py|cpp|h|html|css|json|db)\b/g) || [];
+    },
+    // Surahs opened at their start, from the reading list (list) and by "Next" (next), and a verse
+    // asked for (s:a, as a search result opens it): the faults of each, by what was opened.
+    readerOpens: async function (list, next, ask) {
+      await show('quran');
+      var out = {};
+      for (var i = 0; i < list.length; i++) out['surah ' + list[i]] = await openFrom('list', list[i]);
+      for (i = 0; i < next.length; i++) out['"Next" to surah ' + next[i]] = await openFrom('next', next[i]);
+      for (i = 0; i < ask.length; i++) {
+        var s = ask[i][0], a = ask[i][1], faults = [];
+        goAyah(s, a);
+        await readerSettled(s);
+        await wait(400); // the asked verse is scrolled to 80 ms after the surah is drawn
+        await readerSettled(s);
+        var frame = document.getElementById('quranReader');
+        var f = frame.getBoundingClientRect(), v = document.getElementById('ay-' + s + '-' + a).getBoundingClientRect();
+        var off = (v.top + v.bottom) / 2 - (f.top + frame.clientTop + frame.clientHeight / 2);
+        if (Math.abs(off) > 2) faults.push('verse ' + s + ':' + a + ' stands ' + round(off) + ' px from the frame\'s centre');
+        out['verse ' + s + ':' + a] = faults;
+      }
+      return out;
+    },
+    // Where a label writes a count after a dhikr's name: each part's left edge, in the order written
+    // (the tasbih picker's option laid out in the picker's font, and the panel's row).
+    dhikrLabelOrder: async function (i) {
+      await show('tasbih');
+      var sel = document.getElementById('dhikrSel');
+      var text = sel.options[i].text;
+      var probe = document.createElement('span');
+      var s = getComputedStyle(sel);
+      probe.style.cssText = 'position:absolute;left:0;top:0;white-space:pre;font:' + s.fontStyle + ' ' + s.fontWeight + ' ' +
+        s.fontSize + ' ' + s.fontFamily;
+      probe.textContent = text;
+      sel.parentNode.appendChild(probe);
+      var range = document.createRange(), node = probe.firstChild;
+      var name = ADHKAR[i].tl;
+      var parts = [name.slice(-1), '—', '×', String(ADHKAR[i].target)].map(function (part) {
+        var at = text.lastIndexOf(part);
+        range.setStart(node, at);
+        range.setEnd(node, at + part.length);
+        return [part, round(range.getBoundingClientRect().left)];
+      });
+      probe.remove();
+      var row = document.querySelectorAll('#panelBody .dhikr-opt')[i];
+      var panel = row ? [].map.call(row.children, function (el) { return [el.textContent, round(el.getBoundingClientRect().left)]; }) : [];
+      return { option: text, picker: parts, panel: panel };
     },
     // The page scrolled so that the panel's top stands at the window's top.
     toPanel: async function () {
