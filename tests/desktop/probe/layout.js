@@ -354,9 +354,11 @@
       return out;
     },
     // Where a label writes a count after a dhikr's name: each part's left edge, in the order written
-    // (the tasbih picker's option laid out in the picker's font, and the panel's row).
+    // (the tasbih picker's option laid out in the picker's font, and the panel's row). The dhikr is
+    // chosen, so that the closed picker shows its label.
     dhikrLabelOrder: async function (i) {
       await show('tasbih');
+      dhikrPick(i);
       var sel = document.getElementById('dhikrSel');
       var text = sel.options[i].text;
       var probe = document.createElement('span');
