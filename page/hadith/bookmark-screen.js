@@ -50,12 +50,12 @@ function renderBookmarks() {
   list.forEach(function (b) {
     var s = Number(b.s);
     var a = Number(b.a);
-    var label = bmText(b.label) || 'Surah ' + s;
+    var label = isolateBidi(bmText(b.label) || 'Surah ' + s);
     var text = bmText(b.text);
-    var row = bmRow(s + ':' + a, isolateBidi(label) + ' · ' + s + ':' + a, text ? text.slice(0, 70) : 'Tap play to recite');
+    var row = bmRow(s + ':' + a, label + ' · ' + s + ':' + a, text ? text.slice(0, 70) : 'Tap play to recite');
     row.title = 'Open in the Qur’an reader';
     row.appendChild(bmIconButton('bm-play', 'Play', BM_ICON_PLAY, function () {
-      playOne(s, a, isolateBidi(label) + ' ' + s + ':' + a);
+      playOne(s, a, label + ' ' + s + ':' + a);
     }));
     row.appendChild(bmIconButton('bm-rm', 'Remove', BM_ICON_REMOVE, function () {
       saveBm(getBm().filter(function (x) { return !bmSame(x, s, a); }));

@@ -36,6 +36,11 @@ function partEdges([selector, parts]) {
   });
 }
 
+// Gives the page partEdges as __partEdges, for the measures that build their own element there.
+const installPartEdges = (page) => page.evaluate(`window.__partEdges = ${partEdges}`);
+// The edges of parts in the element of selector sel.
+const edgesIn = (page, sel, parts) => page.evaluate(([s, p]) => __partEdges([s, p]), [sel, parts]);
+
 // Each part found, and drawn to the right of the part before it.
 function assertInOrder(edges, what) {
   for (const [part, left] of edges) assert.notEqual(left, null, `${what}: "${part}" is shown`);
@@ -56,24 +61,24 @@ describe('labels read in the order written', () => {
       await page.evaluate(() => showView('tasbih'));
       const i = await page.evaluate(() => ADHKAR.findIndex((d) => /ﷺ/.test(d.tl)));
       assert.ok(i >= 0);
+      await installPartEdges(page);
       // The option's text, words unchanged, laid out in the picker's font.
-      const edges = await page.evaluate(([idx, measure]) => {
+      const edges = await page.evaluate((idx) => {
         const sel = document.getElementById('dhikrSel');
         const span = document.createElement('span');
         span.style.cssText = 'position:absolute;white-space:pre;font:' + getComputedStyle(sel).font;
         span.textContent = sel.options[idx].text;
         document.body.appendChild(span);
-        const out = (0, eval)('(' + measure + ')')([span, ['Ṣalawāt', 'ﷺ', '—', '×', '10']]);
+        const out = __partEdges([span, ['Ṣalawāt', 'ﷺ', '—', '×', '10']]);
         span.remove();
         return { text: sel.options[idx].text, out };
-      }, [i, partEdges.toString()]);
+      }, i);
       assert.equal(edges.text.replace(/[\u2066-\u2069]/g, ''), 'Ṣalawāt upon the Prophet ﷺ — ×10');
       assertInOrder(edges.out, 'the picker');
       // The panel's row (shown beside the screen over 1150 px): name, then count.
       await page.setViewportSize({ width: 1300, height: 900 });
       await page.evaluate(() => updatePanel('tasbih'));
-      const row = await page.evaluate(([idx, measure]) => (0, eval)('(' + measure + ')')(
-        [document.querySelectorAll('#panelBody .dhikr-opt')[idx], ['ﷺ', '×10']]), [i, partEdges.toString()]);
+      const row = await edgesIn(page, `#panelBody .dhikr-opt:nth-of-type(${i + 1})`, ['ﷺ', '×10']);
       assertInOrder(row, 'the panel row');
       assert.deepEqual(errors, []);
     } finally {
@@ -89,26 +94,24 @@ describe('labels read in the order written', () => {
     const { page, errors, close } = await h.open({ bridge: 'stub', storage, viewport: { width: 1300, height: 900 } });
     try {
       await page.evaluate(() => showView('bookmarks'));
-      const measure = partEdges.toString();
-      const on = (sel, parts) => page.evaluate(([s, p, m]) => (0, eval)('(' + m + ')')([s, p]), [sel, parts, measure]);
+      await installPartEdges(page);
       // A verse bookmark's title: its label, then the verse's number.
-      assertInOrder(await on('#bmList .row .t', ['الملك', '·', '67:1']), 'the verse bookmark');
+      assertInOrder(await edgesIn(page, '#bmList .row .t', ['الملك', '·', '67:1']), 'the verse bookmark');
       // Played, the player's caption: the label, then the number.
       await page.evaluate(() => { audio.play = () => Promise.resolve(); });
       await page.click('#bmList .row .bm-play');
-      assertInOrder(await on('#pSub', ['الملك', '67:1']), 'the player caption');
+      assertInOrder(await edgesIn(page, '#pSub', ['الملك', '67:1']), 'the player caption');
       // A hadith bookmark's line: grade, grader, then the text and its "…".
       await page.evaluate(() => setBmTab('hadith'));
-      assertInOrder(await on('#bmHadithList .row .s', ['✓', 'صحيح', '—', 'الألباني', '·', 'بالنيات', '…']), 'the hadith bookmark');
+      assertInOrder(await edgesIn(page, '#bmHadithList .row .s', ['✓', 'صحيح', '—', 'الألباني', '·', 'بالنيات', '…']), 'the hadith bookmark');
       // A hadith's reference in References: collection and number, grade and grader.
-      const ref = await page.evaluate(([m]) => {
+      const ref = await page.evaluate(() => {
         const box = document.createElement('div');
         box.style.cssText = 'position:absolute;left:0;top:0;width:900px';
         box.innerHTML = refLine({ coll: 'مسند الشاميين', num: '52', grade: 'حسن الإسناد', grader: 'ابن القيم' });
         document.body.appendChild(box);
-        const fn = (0, eval)('(' + m + ')');
-        return [fn([box, ['الشاميين', '52', '—', 'الإسناد', '(', 'القيم', ')']]), box.firstChild.title];
-      }, [measure]);
+        return [__partEdges([box, ['الشاميين', '52', '—', 'الإسناد', '(', 'القيم', ')']]), box.firstChild.title];
+      });
       assertInOrder(ref[0], 'the References hadith line');
       assert.equal(ref[1].replace(/[\u2066-\u2069]/g, ''), 'مسند الشاميين 52 — حسن الإسناد (ابن القيم)');
       assert.deepEqual(errors, []);
