@@ -22,6 +22,8 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libpng-dev
   # the zone rules the prayer tests set with TZ (summer-time changes of both hemispheres)
   tzdata
+  # the locale sources a desktop test makes an Arabic (Saudi Arabia) desktop's locale from
+  locales
   xvfb xauth dbus dbus-x11 gnome-keyring gcr libsecret-tools notification-daemon trayer
   x11-utils xdotool imagemagick minisign libx11-dev openbox weston
   pulseaudio pulseaudio-utils python3-gi gir1.2-atspi-2.0 at-spi2-core python3-numpy

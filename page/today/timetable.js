@@ -226,14 +226,18 @@ function serviceDateLine(date) {
 
 function platformDateLine() {
   var now = new Date();
-  var greg = now.toLocaleDateString(undefined, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
+  // Gregorian whatever the locale's own calendar (Umm al-Qura under Arabic (Saudi Arabia), the Solar
+  // Hijri under Persian): the line's other half is the Hijri date.
+  var greg = now.toLocaleDateString(undefined, { calendar: 'gregory', weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
   var hijri = '';
   try {
     var loc = Intl.DateTimeFormat().resolvedOptions().locale.split('-u-')[0];
     var parts = new Intl.DateTimeFormat(loc + '-u-ca-islamic-umalqura', { day: 'numeric', month: 'long', year: 'numeric' }).formatToParts(now);
     var v = {};
     parts.forEach(function (p) { v[p.type] = p.value; });
-    if (v.day && v.month && v.year) hijri = v.day + ' ' + isolateBidi(v.month) + ' ' + v.year + ' AH';
+    // Each part on its own: Arabic-Indic digits beside an Arabic month would run together right to
+    // left, the year drawn before the day.
+    if (v.day && v.month && v.year) hijri = [v.day, v.month, v.year].map(isolateBidi).join(' ') + ' AH';
   } catch (e) { /* no Hijri calendar on this platform */ }
   return [greg, hijri];
 }
@@ -242,7 +246,12 @@ function renderHeroDates(date) {
   var el = document.querySelector('.hero-dates');
   if (!el) return;
   var line = serviceDateLine(date) || platformDateLine();
-  el.innerHTML = esc(line[0]) + (line[1] ? ' <span class="hero-sep">◆</span> ' + esc(line[1]) : '');
+  // Each half is isolated: an Arabic date beside a Hijri one ending in "AH" would otherwise be read
+  // as one right-to-left run, the halves swapped and "AH" drawn beside the weekday. The Gregorian half
+  // takes its locale's direction; the Hijri half is written in the line's own order (day, month, year,
+  // "AH"), whatever the script of its month.
+  el.innerHTML = '<bdi>' + esc(line[0]) + '</bdi>' +
+    (line[1] ? ' <span class="hero-sep">◆</span> <bdi dir="ltr">' + esc(line[1]) + '</bdi>' : '');
 }
 
 // Today at hm's hours and minutes (seconds 0), or null for a text that is no time.

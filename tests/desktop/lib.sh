@@ -370,6 +370,12 @@ grab_png() {  # file [x y w h]
 screenshot() {  # name (without .png)
   grab_png "$ARTIFACTS/$1.png" && echo "# screenshot: $ARTIFACTS/$1.png"
 }
+# A screenshot of the program's window W, kept as an artifact.
+window_shot() {  # name (without .png)
+  local wx wy ww wh
+  read -r wx wy ww wh < <(geometry_of "$W")
+  grab_png "$ARTIFACTS/$1.png" "$wx" "$wy" "$ww" "$wh" && echo "# screenshot: $ARTIFACTS/$1.png"
+}
 # The web view's local storage: WebKit keeps the values as UTF-16 text in its own SQLite file.
 STORE_IN_DATA=com.orvanta.lumara/webview/localstorage/lumara_app_0.localstorage
 store_file() { echo "$XDG_DATA_HOME/$STORE_IN_DATA"; }
@@ -468,6 +474,27 @@ probe_ready() {  # seconds
     nap 0.2
   done
   return 1
+}
+# The window sizes the program allows, as the layout checks take them: the default 1360 x 900, what a
+# window manager gives the window on 1280 x 800 and 1366 x 768 laptops, a 1024-wide screen, half of a
+# 1920 x 1080 screen and the program's minimum, 900 x 640.
+WINDOW_SIZES=(1360x900 1278x773 1360x741 1024x700 960x1040 900x640)
+# Starts the probe build $LUMARA in a fresh profile named $1, its window at the screen's corner and
+# the pointer off it (nothing under it shows its hover), and sends the page the probe files named
+# after it (probe/NAME.js, in that order).
+start_with_probes() {  # profile probe...
+  local profile="$1" probe
+  shift
+  use_home "$profile"
+  seed_kv
+  start_lumara "$profile" || fail "the window maps"
+  expect "the page answers the probe" probe_ready 120
+  xdotool windowmove "$W" 0 0
+  xdotool mousemove 5 5
+  for probe in "$@"; do
+    probe_eval 20 "$(cat "$(dirname "${BASH_SOURCE[0]}")/probe/$probe.js")
+return true" >/dev/null || fail "the probe takes the page's measure ($probe.js)"
+  done
 }
 # Sets the program's window W to WIDTH x HEIGHT and waits until the probe build's page has taken
 # that size. On a display without a window manager the window takes the size as given.

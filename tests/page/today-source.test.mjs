@@ -226,9 +226,9 @@ describe('when the online service cannot be reached', () => {
 });
 
 describe('online replies', () => {
-  async function withReply(reply, fn) {
+  async function withReply(reply, fn, locale) {
     const h = await openPage(browser, {
-      shell: false, timezoneId: 'UTC', time: at('2025-06-10T03:00:00Z'),
+      shell: false, timezoneId: 'UTC', time: at('2025-06-10T03:00:00Z'), locale,
       storage: { lumara_city: cityJson({ name: 'A', lat: 10, lon: 10, tz: 'UTC' }) }, timings: reply,
     });
     try {
@@ -275,6 +275,54 @@ describe('online replies', () => {
       assert.match(line, /^Tuesday,? 10 June 2025 ◆ \d{1,2} \S.* 1446 AH$/);
     });
   });
+
+  // The first half is Gregorian whatever the locale's own calendar (Umm al-Qura under Arabic (Saudi
+  // Arabia), the Solar Hijri under Persian (Iran)); each half is isolated, so that an Arabic date and a
+  // Hijri one ending in "AH" keep their own order: the Gregorian its locale's, the Hijri as written. Tuesday 10 June 2025 is 14 Dhū al-Ḥijjah 1446 and
+  // 20 Khordād 1404.
+  // Chromium's own calendar data gives Arabic (Saudi Arabia) the Gregorian calendar, where the
+  // desktop's gives it Umm al-Qura: the calendar is named there, as that desktop has it.
+  for (const locale of ['en-GB', 'en-US', 'ar-EG', 'ar-SA', 'ar-SA-u-ca-islamic-umalqura', 'fa-IR']) {
+    it(`under ${locale} the platform's line is the Gregorian date, then the Hijri date, each on its own`, async () => {
+      await withReply({ data: { timings: { Fajr: '04:00' } } }, async (h) => {
+        await until(h.page, () => document.querySelectorAll('#timeline .pcell').length === 5);
+        const line = await h.page.evaluate(() => {
+          const latin = (s) => s.replace(/[\u2066-\u2069]/g, '').replace(/[\u0660-\u0669]/g, (d) => d.charCodeAt(0) - 0x660).replace(/[\u06F0-\u06F9]/g, (d) => d.charCodeAt(0) - 0x6F0);
+          const el = document.querySelector('.hero-dates');
+          const halves = [...el.children].filter((c) => !c.classList.contains('hero-sep'));
+          return {
+            calendar: Intl.DateTimeFormat().resolvedOptions().calendar,
+            halves: halves.map((c) => latin(c.textContent)),
+            isolated: halves.map((c) => getComputedStyle(c).unicodeBidi),
+            directions: halves.map((c) => getComputedStyle(c).direction),
+            whole: el.textContent === halves[0].textContent + ' ◆ ' + halves[1].textContent,
+            // The left edges of the Hijri half's day, year and "AH", as drawn.
+            hijriEdges: (() => {
+              const node = halves[1].firstChild;
+              const runs = [...node.data.matchAll(/[0-9\u0660-\u0669\u06F0-\u06F9]+|AH/g)];
+              return runs.map((m) => {
+                const r = document.createRange();
+                r.setStart(node, m.index);
+                r.setEnd(node, m.index + m[0].length);
+                return r.getBoundingClientRect().left;
+              });
+            })(),
+          };
+        });
+        const [gregorian, hijri] = line.halves;
+        assert.ok(gregorian.includes('2025') && gregorian.includes('10'), `the first half is Gregorian: ${gregorian}`);
+        assert.ok(!/1446|1404/.test(gregorian), `no Hijri year in the first half: ${gregorian}`);
+        assert.match(hijri, /^14 \S.* 1446 AH$/);
+        assert.deepEqual(line.isolated, ['isolate', 'isolate']);
+        assert.deepEqual(line.directions, [locale.startsWith('en') ? 'ltr' : 'rtl', 'ltr'], 'the Gregorian half in its locale\'s direction, the Hijri half as written');
+        assert.ok(line.whole, 'the line is the two halves about the separator');
+        assert.equal(line.hijriEdges.length, 3);
+        assert.deepEqual([...line.hijriEdges].sort((a, b) => a - b), line.hijriEdges, 'the Hijri day, year and "AH" stand left to right');
+        if (locale.endsWith('umalqura')) assert.equal(line.calendar, 'islamic-umalqura', 'the locale\'s own calendar is not Gregorian');
+        if (locale === 'fa-IR') assert.equal(line.calendar, 'persian', 'the locale\'s own calendar is not Gregorian');
+      }, locale);
+    });
+  }
 });
 
 describe('overlapping refreshes', () => {

@@ -150,7 +150,7 @@ async function routeAll(context, opts, requests) {
 export async function openPage(browser, opts = {}) {
   const context = await browser.newContext({
     timezoneId: opts.timezoneId || 'UTC',
-    locale: 'en-GB',
+    locale: opts.locale || 'en-GB',
     viewport: opts.viewport || { width: 1280, height: 900 },
     geolocation: opts.geolocation,
     permissions: opts.geolocation ? ['geolocation'] : [],
