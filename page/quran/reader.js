@@ -20,14 +20,51 @@ function readerMessage(text) {
   var body = readerBody();
   if (body) body.innerHTML = '<div class="loading">' + escSpaced(text) + '</div>';
 }
-// Centres an element of the reader inside the reader's own frame; the document itself never moves.
-function centerInReader(el) {
+// The top of the bars fixed at the window's foot (the player bar, the tab bar of a narrow window) over
+// the horizontal stretch of rect r; the window's foot where none stands there.
+function footClear(r) {
+  var bottom = window.innerHeight;
+  ['player', 'mnav'].forEach(function (id) {
+    var bar = document.getElementById(id);
+    if (!bar || !bar.getClientRects().length || getComputedStyle(bar).position !== 'fixed') return;
+    var b = bar.getBoundingClientRect();
+    if (b.left < r.right && r.left < b.right) bottom = Math.min(bottom, b.top);
+  });
+  return bottom;
+}
+
+// Brings a verse the user asked for into the part of the reader's frame that can be seen (inside the
+// window, above the bars at its foot): centred there when it fits, else from its start at that part's
+// top (a verse taller than the frame would otherwise open mid-way). Where it does not fit and the
+// frame runs under those bars or above the window (a short, narrow window), the page first scrolls as
+// far as it needs, up to bringing the frame clear of them.
+function showInReader(el) {
   var frame = document.getElementById('quranReader');
-  if (!frame || !el || !frame.contains(el)) return;
+  if (!frame || !el || !frame.contains(el) || !frame.clientHeight) return;
   var fr = frame.getBoundingClientRect();
+  var top = fr.top + frame.clientTop;
+  var bottom = top + frame.clientHeight;
+  var clear = footClear(fr);
   var er = el.getBoundingClientRect();
-  var top = frame.scrollTop + (er.top - fr.top) - (frame.clientHeight - er.height) / 2;
-  frame.scrollTo({ top: Math.max(0, top), behavior: 'smooth' });
+  var need = er.height - (Math.min(bottom, clear) - Math.max(top, 0));
+  var move = 0;
+  if (need > 0) {
+    // The page's move that brings the frame clear (its top at the window's top where it cannot be
+    // clear whole), taken only as far as the verse needs.
+    var full = frame.clientHeight <= clear ? Math.min(Math.max(0, bottom - clear), top) : top;
+    move = full < 0 ? Math.max(full, -need) : Math.min(full, need);
+    var root = document.scrollingElement || document.documentElement;
+    var maxPage = Math.max(0, root.scrollHeight - window.innerHeight);
+    move = Math.min(Math.max(move, -window.scrollY), maxPage - window.scrollY);
+  }
+  var seenTop = Math.max(top - move, 0);
+  var seenHeight = Math.min(bottom - move, clear) - seenTop;
+  if (seenHeight <= 0) return;
+  var at = frame.scrollTop + (er.top - top) - (seenTop - (top - move));
+  if (er.height < seenHeight) at -= (seenHeight - er.height) / 2;
+  var maxFrame = Math.max(0, frame.scrollHeight - frame.clientHeight);
+  frame.scrollTo({ top: Math.min(Math.max(0, at), maxFrame), behavior: 'smooth' });
+  if (Math.abs(move) >= 1) window.scrollTo({ top: window.scrollY + move, behavior: 'smooth' });
 }
 
 function scrollReaderTop() {
@@ -212,7 +249,7 @@ function renderReaderAyat(n, ar, en, verses, verse) {
     setTimeout(function () {
       var el = document.getElementById('ay-' + n + '-' + verse);
       if (!el) return;
-      centerInReader(el);
+      showInReader(el);
       el.classList.remove('flash');
       void el.offsetWidth;
       el.classList.add('flash');

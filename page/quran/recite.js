@@ -9,20 +9,24 @@ var PLAYER_FAULT = "Couldn't load the recitation — check your connection.";
 // on the screen where the play was asked for, then follows its usual rule again.
 var playerFault = false;
 var _playerStartTimer = null;
+// True from a play asked for until the next cue. The web view may load a cued verse by itself once
+// anything has played, even with preload off; that load failing is no play that failed.
+var _playAsked = false;
 
 function verseAudioUrl(s, a) {
   return VERSE_AUDIO_BASE + reciterId() + '/' + pad3(s) + pad3(a) + '.mp3';
 }
 
-// atTop: the reader has just opened a surah or juz at its start, so the cue marks the verse but leaves
-// the frame at its top, where the heading (name, verse count, Bismillah) stands.
-function setPlaylist(list, caption, i, atTop) {
+// keepFrame: a cue the program makes for itself (a surah or juz opened at its start, the return to the
+// Qur'an screen, a change of reciter) marks the verse but leaves the reader where it stands; only a
+// verse the user asks for moves the reader.
+function setPlaylist(list, caption, i, keepFrame) {
   playlist = Array.isArray(list) ? list : [];
   pLabel = String(caption == null ? '' : caption);
   pIdx = -1;
   _schedPlaylist = false;
   _schedAnnounce = null;
-  cue(i || 0, atTop);
+  cue(i || 0, keepFrame);
   updatePlayerVisibility();
   setAutoIcon();
 }
@@ -30,6 +34,7 @@ function setPlaylist(list, caption, i, atTop) {
 function cue(i, keepFrame) {
   if (!(i >= 0 && i < playlist.length)) return;
   pIdx = i;
+  _playAsked = false;
   var e = playlist[i];
   audio.src = verseAudioUrl(e.s, e.a);
   var title = document.getElementById('pTitle');
@@ -41,7 +46,7 @@ function cue(i, keepFrame) {
   var el = document.getElementById('ay-' + e.s + '-' + e.a);
   if (el) {
     el.classList.add('playing');
-    if (!keepFrame) centerInReader(el);
+    if (!keepFrame) showInReader(el);
   }
   setPlayIcon();
 }
@@ -51,6 +56,7 @@ function cue(i, keepFrame) {
 function startAudio() {
   clearTimeout(_playerStartTimer);
   clearPlayerFault();
+  _playAsked = true;
   // After a failed load the element keeps its error; loading again is what a new press asks for.
   if (audio.error) audio.load();
   try {
@@ -169,9 +175,9 @@ audio.addEventListener('playing', function () {
   clearTimeout(_playerStartTimer);
   schedSounding();
 });
-// Only a load that was asked for can fail: cueing alone loads nothing.
+// Only a load that was asked for can fail.
 audio.addEventListener('error', function () {
-  if (audio.getAttribute('src')) showPlayerFault();
+  if (audio.getAttribute('src') && _playAsked) showPlayerFault();
 });
 
 // A scheduled playlist runs to its end; otherwise continue moves on only within the same surah.
@@ -193,7 +199,7 @@ function syncPlayerToReader() {
   audio.pause();
   var list = [];
   for (var a = 1; a <= curSurah.count; a++) list.push({ s: curSurah.n, a: a });
-  setPlaylist(list, curSurah.en, 0);
+  setPlaylist(list, curSurah.en, 0, true);
 }
 
 function setReciter(id) {
@@ -209,7 +215,7 @@ function setReciter(id) {
   if (playlist.length && pIdx >= 0) {
     var wasPlaying = !audio.paused;
     var sched = _schedPlaylist;
-    cue(pIdx);
+    cue(pIdx, true);
     _schedPlaylist = sched;
     if (wasPlaying) startAudio();
   }

@@ -7,9 +7,10 @@
 # player bar with a usable progress line, placeholders whole or ended at a word. Where the panel sits
 # below the screen, it starts at the grid's gap below the screen's end, and a pick in it brings what it
 # opened into view. A surah opened at its start shows its heading whole at the top of the reader's
-# frame, and a verse asked for stands at the frame's centre. A label that writes a count after an
-# Arabic sign reads in the order written. Screenshots of the Today and Qur'an screens in both themes
-# at the two narrow sizes, and of what these checks look at. One start of the program serves every size.
+# frame, and a verse asked for stands at the centre of the part of the frame that can be seen (from its
+# start there where it is taller). A label that writes a count after an Arabic sign reads in the order
+# written. Screenshots of the Today and Qur'an screens in both themes at the two narrow sizes, and of
+# what these checks look at. One start of the program serves every size.
 #   bash layout_test.sh LUMARA_PROBE ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$1"
@@ -18,23 +19,14 @@ ARTIFACTS="$2/layout"
 source "$(dirname "$0")/lib.sh"
 start_session_services
 
-SIZES=(1360x900 1278x773 1360x741 1024x700 960x1040 900x640)
 SCREENS=(home refer quran schedule hadith duas tasbih names qibla nearby bookmarks give about)
 
-use_home layout
-seed_kv
-start_lumara layout || fail "the window maps"
-expect "the page answers the probe" probe_ready 120
-xdotool windowmove "$W" 0 0
-# The pointer off the window: nothing under it shows its hover.
-xdotool mousemove 5 5
-probe_eval 20 "$(cat "$(dirname "$0")/probe/layout.js")
-return typeof layoutProbe" >/dev/null || fail "the probe takes the page's measure"
+start_with_probes layout layout reader
 # The longest reciter's name chosen: the rail's picker holds it without growing.
 probe_eval 20 'setReciter(RECITERS.filter(function (r) { return /Minshawi/.test(r.name); })[0].id); return true' >/dev/null ||
   fail "a long reciter's name is chosen"
 
-for size in "${SIZES[@]}"; do
+for size in "${WINDOW_SIZES[@]}"; do
   resize_window "${size%x*}" "${size#*x}" || { fail "the window takes the size $size"; continue; }
   faults=$(probe_eval 120 "return layoutProbe.checkAll($(printf '%s\n' "${SCREENS[@]}" | jq -R . | jq -sc .))") ||
     { fail "$size: the screens measured"; continue; }
@@ -132,10 +124,8 @@ expect_eq "the Acknowledgements name no file or script" "$(jq -r 'join("; ")' <<
 
 # The Today and Qur'an screens at the narrow sizes, in both themes, for a person to look at.
 shot() {  # name
-  local wx wy ww wh
   sleep 0.8  # the screen shown rises into place over 0.6 s
-  read -r wx wy ww wh < <(geometry_of "$W")
-  grab_png "$ARTIFACTS/$1.png" "$wx" "$wy" "$ww" "$wh" && echo "# screenshot: $ARTIFACTS/$1.png"
+  window_shot "$1"
 }
 # Al-Mulk opened from the reading list, Bookmarks with its panel below it.
 for size in 1360x900 1024x700; do

@@ -5,7 +5,7 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, until as until_, at } from './today/support.mjs';
-import { mushafLayout } from './quran/support.mjs';
+import { mushafLayout, hostRows } from './quran/support.mjs';
 
 // Room for a machine that runs many browsers at once.
 const until = (page, fn, arg) => until_(page, fn, arg, 30000);
@@ -100,6 +100,34 @@ describe('the verse player without its recording', () => {
       }
     });
   }
+
+  // The web view may load a cued verse by itself once anything has played; that load failing is no
+  // play that failed.
+  it('a surah opened after a failed play shows its own caption', async () => {
+    const h = await openPage(browser, {
+      time: T0, failAudio: ['/data/'], shell: true,
+      answers: { quran_ready: { ok: true }, quran_surah: { ok: hostRows(1, 7) } },
+    });
+    try {
+      await until(h.page, () => QURAN_LOCAL === true);
+      await h.page.evaluate(() => showView('quran'));
+      await until(h.page, () => curSurah && curSurah.n === 1);
+      await h.page.evaluate(() => playOne(2, 255, 'Al-Baqara 2:255'));
+      await until(h.page, () => document.getElementById('pSub').classList.contains('p-fault'));
+      await h.page.evaluate((rows) => { window.__answers.quran_surah = { ok: rows }; openSurah(67, 'ٱلْمُلْك', 'Al-Mulk', 30); }, hostRows(67, 30));
+      await until(h.page, () => curSurah && curSurah.n === 67);
+      // As WebKitGTK does once anything has played: the cued verse loads by itself, and fails.
+      await h.page.evaluate(() => audio.dispatchEvent(new Event('error')));
+      await h.settle(300);
+      assert.deepEqual(await state(h.page), { paused: true, icon: 'play', sub: 'Al-Mulk', fault: false, bar: true });
+      // A play asked for still says when it cannot load.
+      await h.page.evaluate(() => togglePlay());
+      await until(h.page, () => document.getElementById('pSub').classList.contains('p-fault'));
+      assert.equal((await state(h.page)).sub, FAULT);
+    } finally {
+      await h.close();
+    }
+  });
 
   it('a recording that loads plays as before, with no message', async () => {
     const h = await openPage(browser, { time: T0 });

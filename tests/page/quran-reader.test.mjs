@@ -34,50 +34,91 @@ describe('the frame after opening', () => {
       }
       const f = frame.getBoundingClientRect();
       const el = document.getElementById(v).getBoundingClientRect();
+      // The part of the frame that can be seen: inside the window and above the player bar.
+      const bar = document.getElementById('player');
+      const barTop = bar.classList.contains('show') ? bar.getBoundingClientRect().top : innerHeight;
+      const seenTop = Math.max(0, f.top + frame.clientTop);
+      const seenBottom = Math.min(f.top + frame.clientTop + frame.clientHeight, barTop, innerHeight);
       return {
         scrollTop: frame.scrollTop, headTop: document.querySelector('#readerBody .r-head').getBoundingClientRect().top - f.top - frame.clientTop,
-        fromCentre: Math.round((el.top + el.bottom) / 2 - (f.top + frame.clientTop + frame.clientHeight / 2)),
+        fromCentre: Math.round((el.top + el.bottom) / 2 - (seenTop + seenBottom) / 2),
+        fromTop: Math.round(el.top - seenTop),
+        taller: el.height > seenBottom - seenTop,
         playing: [...document.querySelectorAll('#readerBody .playing')].map((x) => x.id),
       };
     }, id);
   }
-
-  it('opens a surah or juz at its start with its heading at the top; a verse asked for is centred', { timeout: 60000 }, async () => {
+  // The Qur'an screen shown, with Al-Fātiḥah drawn from the host, for the test's steps.
+  async function withReader(steps) {
     const h = await openQuran(browser);
     try {
       await until(h.page, () => QURAN_LOCAL === true);
       await h.page.evaluate(() => showView('quran'));
       await frameAtRest(h.page, 'ay-1-1');
-      // From the reading list, by "Next" at a surah's end, and a juz: the frame stays at its top and
-      // the player's mark is on the first verse.
-      await h.answer('quran_surah', { ok: hostRows(67, 30) });
-      await h.page.click('#browseList .b-row[data-key="s67"]');
-      let at = await frameAtRest(h.page, 'ay-67-30');
-      assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-67-1']], 'from the reading list');
-      assert.ok(at.headTop >= 0, 'the heading stands inside the frame');
-      await h.answer('quran_surah', { ok: hostRows(68, 52) });
-      await h.page.click('#readerBody .rn-btn.next');
-      at = await frameAtRest(h.page, 'ay-68-52');
-      assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-68-1']], 'by "Next"');
-      await h.answer('quran_juz', { ok: hostRows(78, 40) });
-      await h.page.evaluate(() => openJuz(30, 'ʿAmma'));
-      at = await frameAtRest(h.page, 'ay-78-40');
-      assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-78-1']], 'a juz');
-      // A verse asked for (a search result, a bookmark) is brought to the frame's centre.
-      await h.answer('quran_surah', { ok: hostRows(67, 30) });
-      await h.page.evaluate(() => goAyah(67, 20));
-      await until(h.page, () => document.getElementById('ay-67-20') && document.getElementById('ay-67-20').classList.contains('flash'));
-      at = await frameAtRest(h.page, 'ay-67-20');
-      assert.ok(Math.abs(at.fromCentre) <= 2, `verse 20 stands ${at.fromCentre} px from the centre`);
-      // Playing on moves the frame to the verse cued.
-      await h.page.evaluate(() => cue(24));
-      at = await frameAtRest(h.page, 'ay-67-25');
-      assert.ok(Math.abs(at.fromCentre) <= 2, `verse 25 stands ${at.fromCentre} px from the centre`);
-      assert.deepEqual(at.playing, ['ay-67-25']);
+      await steps(h);
     } finally {
       await h.close();
     }
-  });
+  }
+
+  it('opens a surah or juz at its start with its heading at the top; a verse asked for is centred in what can be seen', { timeout: 60000 }, async () => withReader(async (h) => {
+    // From the reading list, by "Next" at a surah's end, and a juz: the frame stays at its top and
+    // the player's mark is on the first verse.
+    await h.answer('quran_surah', { ok: hostRows(67, 30) });
+    await h.page.click('#browseList .b-row[data-key="s67"]');
+    let at = await frameAtRest(h.page, 'ay-67-30');
+    assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-67-1']], 'from the reading list');
+    assert.ok(at.headTop >= 0, 'the heading stands inside the frame');
+    await h.answer('quran_surah', { ok: hostRows(68, 52) });
+    await h.page.click('#readerBody .rn-btn.next');
+    at = await frameAtRest(h.page, 'ay-68-52');
+    assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-68-1']], 'by "Next"');
+    await h.answer('quran_juz', { ok: hostRows(78, 40) });
+    await h.page.evaluate(() => openJuz(30, 'ʿAmma'));
+    at = await frameAtRest(h.page, 'ay-78-40');
+    assert.deepEqual([at.scrollTop, at.playing], [0, ['ay-78-1']], 'a juz');
+    // A verse asked for (a search result, a bookmark) is brought to the centre of the part of the
+    // frame that can be seen.
+    await h.answer('quran_surah', { ok: hostRows(67, 30) });
+    await h.page.evaluate(() => goAyah(67, 20));
+    await until(h.page, () => document.getElementById('ay-67-20') && document.getElementById('ay-67-20').classList.contains('flash'));
+    at = await frameAtRest(h.page, 'ay-67-20');
+    assert.ok(Math.abs(at.fromCentre) <= 2, `verse 20 stands ${at.fromCentre} px from the centre`);
+    // Playing on moves the frame to the verse cued.
+    await h.page.evaluate(() => cue(24));
+    at = await frameAtRest(h.page, 'ay-67-25');
+    assert.ok(Math.abs(at.fromCentre) <= 2, `verse 25 stands ${at.fromCentre} px from the centre`);
+    assert.deepEqual(at.playing, ['ay-67-25']);
+  }));
+
+  it('a verse asked for that is taller than what can be seen opens from its start', { timeout: 60000 }, async () => withReader(async (h) => {
+    const rows = hostRows(2, 12);
+    rows[8].ar = Array.from({ length: 400 }, (_, i) => `كلمة${i}`).join(' ');
+    await h.answer('quran_surah', { ok: rows });
+    await h.page.evaluate(() => goAyah(2, 9));
+    await until(h.page, () => document.getElementById('ay-2-9') && document.getElementById('ay-2-9').classList.contains('flash'));
+    const at = await frameAtRest(h.page, 'ay-2-9');
+    assert.ok(at.taller, 'the verse is taller than the frame');
+    assert.ok(Math.abs(at.fromTop) <= 2, `verse 9 starts ${at.fromTop} px from the top of what can be seen`);
+  }));
+
+  // A change of reciter and the return to the Qur'an screen after one verse of another surah has
+  // played cue the player again: the verse is marked, the reader stays where its reader left it.
+  it('the player cued again for the reader leaves the frame where it stood', { timeout: 60000 }, async () => withReader(async (h) => {
+    await h.answer('quran_surah', { ok: hostRows(67, 30) });
+    await h.page.click('#browseList .b-row[data-key="s67"]');
+    await frameAtRest(h.page, 'ay-67-30');
+    for (const [where, top] of [['at its start', 0], ['read far down', 900]]) {
+      await h.page.evaluate((t) => { document.getElementById('quranReader').scrollTop = t; }, top);
+      await h.page.evaluate(() => setReciter(RECITERS[3].id === reciterId() ? RECITERS[4].id : RECITERS[3].id));
+      let at = await frameAtRest(h.page, 'ay-67-1');
+      assert.deepEqual([at.scrollTop, at.playing], [top, ['ay-67-1']], `${where}: another reciter`);
+      await h.page.evaluate(() => { showView('home'); playOne(2, 255, 'Al-Baqarah 2:255'); showView('quran'); });
+      at = await frameAtRest(h.page, 'ay-67-1');
+      assert.deepEqual([at.scrollTop, at.playing], [top, ['ay-67-1']], `${where}: back from one verse of another surah`);
+      assert.equal(await h.page.evaluate(() => playlist.length), 30, 'the playlist is the open surah again');
+    }
+  }));
 });
 
 describe('local or online', () => {

@@ -271,6 +271,11 @@
   }
 
   window.layoutProbe = {
+    // For probe/reader.js.
+    show: show,
+    clearBottom: clearBottom,
+    readerSettled: readerSettled,
+    openFrom: openFrom,
     // The faults of screen id at the present size.
     check: async function (id) {
       await show(id);
@@ -333,24 +338,13 @@
       return document.getElementById(id).innerText.match(/[\w.-]+\/[\w.\/-]*\.[a-z]{1,4}\b|\b[\w-]+\.(?:sh|js|mjs|py|cpp|h|html|css|json|db)\b/g) || [];
     },
     // Surahs opened at their start, from the reading list (list) and by "Next" (next), and a verse
-    // asked for (s:a, as a search result opens it): the faults of each, by what was opened.
+    // asked for (s:a, as a bookmark opens it; probe/reader.js): the faults of each, by what was opened.
     readerOpens: async function (list, next, ask) {
       await show('quran');
       var out = {};
       for (var i = 0; i < list.length; i++) out['surah ' + list[i]] = await openFrom('list', list[i]);
       for (i = 0; i < next.length; i++) out['"Next" to surah ' + next[i]] = await openFrom('next', next[i]);
-      for (i = 0; i < ask.length; i++) {
-        var s = ask[i][0], a = ask[i][1], faults = [];
-        goAyah(s, a);
-        await readerSettled(s);
-        await wait(400); // the asked verse is scrolled to 80 ms after the surah is drawn
-        await readerSettled(s);
-        var frame = document.getElementById('quranReader');
-        var f = frame.getBoundingClientRect(), v = document.getElementById('ay-' + s + '-' + a).getBoundingClientRect();
-        var off = (v.top + v.bottom) / 2 - (f.top + frame.clientTop + frame.clientHeight / 2);
-        if (Math.abs(off) > 2) faults.push('verse ' + s + ':' + a + ' stands ' + round(off) + ' px from the frame\'s centre');
-        out['verse ' + s + ':' + a] = faults;
-      }
+      for (i = 0; i < ask.length; i++) out['verse ' + ask[i][0] + ':' + ask[i][1]] = await window.readerProbe.ask(ask[i][0], ask[i][1]);
       return out;
     },
     // Where a label writes a count after a dhikr's name: each part's left edge, in the order written

@@ -1,0 +1,130 @@
+// The page side of the reader check (reader_test.sh, and the asked verses of layout_test.sh): where
+// the reader's frame and the page stand when the program cues the player again for the reader (a
+// change of reciter, the return to the Qur'an screen), where a verse asked for opens, and what the
+// player says of a surah opened after a play that failed. Sent after probe/layout.js, whose helpers
+// it uses (window.readerProbe).
+(function () {
+  'use strict';
+  var lp = window.layoutProbe;
+  function wait(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+  function round(v) { return Math.round(v * 10) / 10; }
+  function frame() { return document.getElementById('quranReader'); }
+
+  // Waits until neither the reader's frame nor the page has moved for 400 ms (a smooth scroll is
+  // under way before that), at least 300 ms after the step that may have started one.
+  async function still() {
+    var until = Date.now() + 20000, last = null, calm = 0;
+    await wait(300);
+    while (calm < 8 && Date.now() < until) {
+      await wait(50);
+      var now = frame().scrollTop + ',' + scrollY;
+      if (now === last) calm++; else { calm = 0; last = now; }
+    }
+  }
+  function at() { return { frame: frame().scrollTop, page: scrollY }; }
+  function playingMark() {
+    var el = document.querySelector('#readerBody .playing');
+    return el ? el.id : null;
+  }
+
+  // The part of the reader's frame that can be seen: its inside, within the window and above the
+  // bars at the window's foot.
+  function seenPart() {
+    var f = frame(), r = f.getBoundingClientRect();
+    var top = r.top + f.clientTop;
+    return { top: Math.max(0, top), bottom: Math.min(top + f.clientHeight, lp.clearBottom(r)) };
+  }
+  // Where verse s:a stands against the part of the frame that can be seen: whole and at its centre
+  // where it fits, else with its start at that part's top; short of that only where the frame can
+  // scroll no further that way (a verse near a surah's end).
+  function askedFaults(s, a) {
+    var f = frame(), v = document.getElementById('ay-' + s + '-' + a).getBoundingClientRect(), seen = seenPart();
+    var where = 'verse ' + round(v.top) + '-' + round(v.bottom) + ', seen part of the frame ' + round(seen.top) + '-' + round(seen.bottom) +
+      ', frame scrolled to ' + f.scrollTop + ' of ' + (f.scrollHeight - f.clientHeight);
+    function blocked(off) { return off > 0 ? f.scrollTop >= f.scrollHeight - f.clientHeight - 1 : f.scrollTop <= 0; }
+    if (v.height <= seen.bottom - seen.top) {
+      if (v.top < seen.top - 0.5 || v.bottom > seen.bottom + 0.5) return ['not whole in the seen part (' + where + ')'];
+      var off = (v.top + v.bottom) / 2 - (seen.top + seen.bottom) / 2;
+      return Math.abs(off) > 2 && !blocked(off) ? ['stands ' + round(off) + ' px from the centre of the seen part (' + where + ')'] : [];
+    }
+    var start = v.top - seen.top;
+    return Math.abs(start) > 2 && !blocked(start) ? ['taller than the seen part, its start ' + round(start) + ' px from its top (' + where + ')'] : [];
+  }
+
+  function clickNav(view) {
+    var item = document.querySelector('.rail .nav-item[data-view="' + view + '"]');
+    if (!item || !item.getClientRects().length) item = document.querySelector('#mnav .mtab[data-view="' + view + '"]');
+    item.click();
+  }
+
+  window.readerProbe = {
+    // Verse s:a asked for, as a search result (how "search", the search being query) or a bookmark
+    // opens it: its faults once the frame and the page are at rest.
+    ask: async function (s, a, how, query) {
+      await lp.show('quran');
+      if (how === 'search') {
+        document.getElementById('qSearch').value = query;
+        searchQuran();
+        var sel = '.q-result[data-s="' + s + '"][data-a="' + a + '"]', until = Date.now() + 20000;
+        while (!document.querySelector(sel) && Date.now() < until) await wait(50);
+        if (!document.querySelector(sel)) return ['the search for "' + query + '" did not list ' + s + ':' + a];
+        document.querySelector(sel).click();
+      } else {
+        goAyah(s, a);
+      }
+      await lp.readerSettled(s);
+      await wait(200); // the asked verse is scrolled to 80 ms after the surah is drawn
+      await still();
+      return askedFaults(s, a);
+    },
+    // Surah n opened from the reading list, read from verse far at the frame's top (0: at its start),
+    // then the player cued again for it: how "reciter" picks another reciter in the picker of id
+    // picker; how "recite" presses the verse of the day's "Recite" on
+    // Today and comes back to the Qur'an screen. Where the frame and the page stood before and after,
+    // and the verse the player marks.
+    recue: async function (n, far, how, picker) {
+      await lp.show('quran');
+      await lp.openFrom('list', n);
+      if (far) frame().scrollTop += document.getElementById('ay-' + n + '-' + far).getBoundingClientRect().top - frame().getBoundingClientRect().top - frame().clientTop;
+      var before;
+      if (how === 'reciter') {
+        // The page scrolled to the picker as a user would, where it is out of sight (the panel's,
+        // below the screen).
+        var sel = document.getElementById(picker), r = sel.getBoundingClientRect();
+        if (r.top < 0 || r.bottom > lp.clearBottom(r)) sel.scrollIntoView({ block: 'center', behavior: 'instant' });
+        await still();
+        before = at();
+        var i = RECITERS.findIndex(function (r) { return r.id === reciterId(); });
+        sel.value = RECITERS[(i + 1) % RECITERS.length].id;
+        sel.dispatchEvent(new Event('change'));
+      } else {
+        await still();
+        var kept = frame().scrollTop;
+        clickNav('home');
+        var until = Date.now() + 20000;
+        while (!DAILY && Date.now() < until) await wait(50);
+        if (!DAILY) return { fault: 'no verse of the day to recite' };
+        document.getElementById('vmRecite').click();
+        if (!(playlist.length === 1 && playlist[0].s === DAILY.s)) return { fault: 'Recite did not cue the verse of the day' };
+        await wait(300);
+        clickNav('quran');
+        // The screen opens at the page's top, as every screen does; the frame is the reader's own.
+        before = { frame: kept, page: scrollY };
+      }
+      await still();
+      return { before: before, after: at(), mark: playingMark(), cued: pIdx >= 0 && playlist[pIdx] ? playlist[pIdx].s + ':' + playlist[pIdx].a : null };
+    },
+    // Play pressed where its recording cannot load (no connection); once the player says so, surah n
+    // opened from the reading list: the player's caption then, and whether it is still the fault's.
+    openAfterFailedPlay: async function (n) {
+      await lp.show('quran');
+      togglePlay();
+      var sub = document.getElementById('pSub'), until = Date.now() + 30000;
+      while (!sub.classList.contains('p-fault') && Date.now() < until) await wait(100);
+      if (!sub.classList.contains('p-fault')) return { fault: 'the play did not fail' };
+      await lp.openFrom('list', n);
+      await wait(3000); // a load of the new verse that fails says so within this
+      return { caption: sub.textContent, fault: sub.classList.contains('p-fault') };
+    },
+  };
+})();

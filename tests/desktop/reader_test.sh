@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The Qur'an reader in the real window at every window size the program allows (probe/reader.js).
+# When the program cues the player again for the reader (a change of reciter in the rail's or the
+# panel's picker, the return to the Qur'an screen after the verse of the day's "Recite"), the frame
+# and the page stay where they stood, with a surah opened at its start and with one read far down,
+# and the player marks the verse it cued. A verse asked for (from a search, as a bookmark opens it)
+# stands whole at the centre of the part of the frame that can be seen, clear of the bars at the
+# window's foot, or from its start there where it is taller. Offline, a surah opened after a play
+# that failed shows its own caption. The Qibla screen with its compass button gone keeps the panel
+# at the grid's gap. Screenshots of Ya-Sin after a change of reciter and of 2:255 from a search at
+# 1024 x 700, and of 9:129 at 900 x 640.
+#   bash reader_test.sh LUMARA_PROBE ARTIFACT_DIR
+set -uo pipefail
+LUMARA="$1"
+ARTIFACTS="$2/reader"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+start_session_services
+
+
+start_with_probes reader layout reader
+
+# Surah N read from verse FAR (0: its start), then the player cued again by HOW: the frame and the
+# page unmoved (2 px), the player's mark on verse 1.
+recue() {  # size surah far how [picker]
+  local out what="$1: surah $2 $([ "$3" == 0 ] && echo "at its start" || echo "read from verse $3")"
+  what+=", $([ "$4" == reciter ] && echo "another reciter in #$5" || echo "back from Today's Recite")"
+  out=$(probe_eval 120 "return readerProbe.recue($2, $3, '$4', '${5:-}')") || { fail "$what: measured"; return; }
+  if [ "$(jq -r '.fault // empty' <<<"$out")" != "" ]; then fail "$what: $(jq -r .fault <<<"$out")"; return; fi
+  if [ "$(jq '[.after.frame - .before.frame, .after.page - .before.page] | map(. <= 2 and . >= -2) | all' <<<"$out")" == true ]; then
+    pass "$what: the frame and the page stay where they stood"
+  else
+    fail "$what: the frame and the page stay where they stood: $(jq -c '{before, after}' <<<"$out")"
+  fi
+  expect_eq "$what: the player marks verse 1" "$(jq -r '[.mark, .cued] | join(" ")' <<<"$out")" "ay-$2-1 $2:1"
+}
+ask() {  # size surah verse how [query]
+  local faults
+  faults=$(probe_eval 120 "return readerProbe.ask($2, $3, '$4', '${5:-}')") || { fail "$1: $2:$3 asked for: measured"; return; }
+  expect_eq "$1: $2:$3 asked for ($4) stands in the part of the frame that can be seen" "$(jq -r 'join("; ")' <<<"$faults")" ""
+}
+
+for size in "${WINDOW_SIZES[@]}"; do
+  resize_window "${size%x*}" "${size#*x}" || { fail "the window takes the size $size"; continue; }
+  width=${size%x*}
+  rail=reciterSel
+  [ "$width" -le 900 ] && rail=reciterSelP
+  recue "$size" 36 0 reciter "$rail"
+  [ "$size" == 1024x700 ] && window_shot "yasin-after-reciter-change-$size"
+  recue "$size" 18 37 reciter reciterSelP
+  recue "$size" 36 0 recite
+  recue "$size" 18 37 recite
+  ask "$size" 2 255 search "القيوم"
+  [ "$size" == 1024x700 ] && window_shot "2-255-from-search-$size"
+  ask "$size" 18 50 bookmark
+  ask "$size" 9 129 bookmark
+  [ "$size" == 900x640 ] && window_shot "9-129-$size"
+  ask "$size" 20 5 bookmark
+done
+
+# The Qibla screen once its compass button has gone: nothing of it escapes the screen, so the panel
+# below stands at the grid's gap.
+probe_eval 20 'showView("qibla"); enableCompass(); return true' >/dev/null
+for size in 1024x700 900x640; do
+  resize_window "${size%x*}" "${size#*x}" || { fail "the window takes the size $size"; continue; }
+  faults=$(probe_eval 60 "return layoutProbe.check('qibla')") || { fail "$size: the Qibla screen measured"; continue; }
+  expect_eq "$size: Qibla without its compass button: all within reach, the panel at the grid's gap" \
+    "$(jq -r 'join("; ")' <<<"$faults")" ""
+done
+
+# Offline only: Play pressed with no connection says so; a surah opened after it has its own caption.
+resize_window 1360 900 || fail "the window takes the size 1360x900"
+if curl -s -m 5 -o /dev/null https://cdn.jsdelivr.net/ 2>/dev/null; then
+  echo "# skipped the failed play: the recitation host may be reachable from here"
+else
+  out=$(probe_eval 120 "return readerProbe.openAfterFailedPlay(67)")
+  expect_eq "a surah opened after a failed play shows its own caption" "$(jq -c . <<<"$out")" \
+    "$(jq -nc --arg c "$(probe_eval 10 'return surahMeta(67).englishName' | jq -r .)" '{caption: $c, fault: false}')"
+fi
+
+stop_program
+finish "the reader keeps its place and shows what was asked"
