@@ -50,12 +50,21 @@ for size in "${WINDOW_SIZES[@]}"; do
   recue "$size" 18 37 reciter reciterSelP
   recue "$size" 36 0 recite
   recue "$size" 18 37 recite
+  # Ayat al-Kursi, taller than the frame at most sizes; the layout test asks for shorter verses at
+  # every size. Where the frame is shortest: a tall verse, and at the minimum size verses whose
+  # lower half stood under the player bar and the tab bar.
   ask "$size" 2 255 search "القيوم"
-  [ "$size" == 1024x700 ] && window_shot "2-255-from-search-$size"
-  ask "$size" 18 50 bookmark
-  ask "$size" 9 129 bookmark
-  [ "$size" == 900x640 ] && window_shot "9-129-$size"
-  ask "$size" 20 5 bookmark
+  case "$size" in
+    1024x700)
+      window_shot "2-255-from-search-$size"
+      ask "$size" 18 50 bookmark
+      ;;
+    900x640)
+      ask "$size" 9 129 bookmark
+      window_shot "9-129-$size"
+      ask "$size" 20 5 bookmark
+      ;;
+  esac
 done
 
 # The Qibla screen once its compass button has gone: nothing of it escapes the screen, so the panel

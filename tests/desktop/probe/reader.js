@@ -123,7 +123,11 @@
       while (!sub.classList.contains('p-fault') && Date.now() < until) await wait(100);
       if (!sub.classList.contains('p-fault')) return { fault: 'the play did not fail' };
       await lp.openFrom('list', n);
-      await wait(3000); // a load of the new verse that fails says so within this
+      // The web view loads the verse cued for the new surah by itself (anything has played), and
+      // that load fails.
+      until = Date.now() + 10000;
+      while (audio.networkState !== HTMLMediaElement.NETWORK_NO_SOURCE && Date.now() < until) await wait(50);
+      await wait(300);
       return { caption: sub.textContent, fault: sub.classList.contains('p-fault') };
     },
   };
