@@ -10,15 +10,16 @@
   function round(v) { return Math.round(v * 10) / 10; }
   function frame() { return document.getElementById('quranReader'); }
 
-  // Waits until neither the reader's frame nor the page has moved for 400 ms (a smooth scroll is
-  // under way before that), at least 300 ms after the step that may have started one.
-  async function still() {
-    var until = Date.now() + 20000, last = null, calm = 0;
-    await wait(300);
-    while (calm < 8 && Date.now() < until) {
+  // Waits until neither the reader's frame nor the page has moved for calm ms (a smooth scroll is
+  // under way before that), at least after ms after the step that may have started one (a smooth
+  // scroll moves from the next frame on).
+  async function still(after, calm) {
+    var until = Date.now() + 20000, last = null, calmFor = 0;
+    await wait(after);
+    while (calmFor < calm && Date.now() < until) {
       await wait(50);
       var now = frame().scrollTop + ',' + scrollY;
-      if (now === last) calm++; else { calm = 0; last = now; }
+      if (now === last) calmFor += 50; else { calmFor = 0; last = now; }
     }
   }
   function at() { return { frame: frame().scrollTop, page: scrollY }; }
@@ -74,7 +75,7 @@
       }
       await lp.readerSettled(s);
       await wait(200); // the asked verse is scrolled to 80 ms after the surah is drawn
-      await still();
+      await still(300, 400);
       return askedFaults(s, a);
     },
     // Surah n opened from the reading list, read from verse far at the frame's top (0: at its start),
@@ -92,13 +93,13 @@
         // below the screen).
         var sel = document.getElementById(picker), r = sel.getBoundingClientRect();
         if (r.top < 0 || r.bottom > lp.clearBottom(r)) sel.scrollIntoView({ block: 'center', behavior: 'instant' });
-        await still();
+        await still(50, 200);
         before = at();
         var i = RECITERS.findIndex(function (r) { return r.id === reciterId(); });
         sel.value = RECITERS[(i + 1) % RECITERS.length].id;
         sel.dispatchEvent(new Event('change'));
       } else {
-        await still();
+        await still(50, 200);
         var kept = frame().scrollTop;
         clickNav('home');
         var until = Date.now() + 20000;
@@ -106,12 +107,12 @@
         if (!DAILY) return { fault: 'no verse of the day to recite' };
         document.getElementById('vmRecite').click();
         if (!(playlist.length === 1 && playlist[0].s === DAILY.s)) return { fault: 'Recite did not cue the verse of the day' };
-        await wait(300);
+        await wait(100);
         clickNav('quran');
         // The screen opens at the page's top, as every screen does; the frame is the reader's own.
         before = { frame: kept, page: scrollY };
       }
-      await still();
+      await still(200, 300);
       return { before: before, after: at(), mark: playingMark(), cued: pIdx >= 0 && playlist[pIdx] ? playlist[pIdx].s + ':' + playlist[pIdx].a : null };
     },
     // Play pressed where its recording cannot load (no connection); once the player says so, surah n
