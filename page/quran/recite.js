@@ -175,7 +175,7 @@ audio.addEventListener('playing', function () {
   clearTimeout(_playerStartTimer);
   schedSounding();
 });
-// Only a load that was asked for can fail.
+// Only a play that was asked for fails: a load the web view starts by itself says nothing.
 audio.addEventListener('error', function () {
   if (audio.getAttribute('src') && _playAsked) showPlayerFault();
 });

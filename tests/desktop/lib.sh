@@ -475,6 +475,8 @@ probe_ready() {  # seconds
   done
   return 1
 }
+# Whether the page's online services answer from here (a test machine reaches none of them).
+page_services_reachable() { curl -s -m 5 -o /dev/null https://cdn.jsdelivr.net/ 2>/dev/null; }
 # The window sizes the program allows, as the layout checks take them: the default 1360 x 900, what a
 # window manager gives the window on 1280 x 800 and 1366 x 768 laptops, a 1024-wide screen, half of a
 # 1920 x 1080 screen and the program's minimum, 900 x 640.

@@ -16,7 +16,7 @@ ARTIFACTS="$2/offline"
 source "$(dirname "$0")/lib.sh"
 start_session_services
 
-if curl -s -m 5 -o /dev/null https://cdn.jsdelivr.net/ 2>/dev/null; then
+if page_services_reachable; then
   echo "# skipped: the page's services are reachable from here, so no offline message can show"
   exit 0
 fi

@@ -17,7 +17,6 @@ ARTIFACTS="$2/reader"
 source "$(dirname "$0")/lib.sh"
 start_session_services
 
-
 start_with_probes reader layout reader
 
 # Surah N read from verse FAR (0: its start), then the player cued again by HOW: the frame and the
@@ -79,7 +78,7 @@ done
 
 # Offline only: Play pressed with no connection says so; a surah opened after it has its own caption.
 resize_window 1360 900 || fail "the window takes the size 1360x900"
-if curl -s -m 5 -o /dev/null https://cdn.jsdelivr.net/ 2>/dev/null; then
+if page_services_reachable; then
   echo "# skipped the failed play: the recitation host may be reachable from here"
 else
   out=$(probe_eval 120 "return readerProbe.openAfterFailedPlay(67)")

@@ -80,9 +80,9 @@
     },
     // Surah n opened from the reading list, read from verse far at the frame's top (0: at its start),
     // then the player cued again for it: how "reciter" picks another reciter in the picker of id
-    // picker; how "recite" presses the verse of the day's "Recite" on
-    // Today and comes back to the Qur'an screen. Where the frame and the page stood before and after,
-    // and the verse the player marks.
+    // picker; how "recite" presses the verse of the day's "Recite" on Today and comes back to the
+    // Qur'an screen. Where the frame and the page stood before and after, and the verse the player
+    // marks.
     recue: async function (n, far, how, picker) {
       await lp.show('quran');
       await lp.openFrom('list', n);
