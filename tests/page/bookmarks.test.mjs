@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { Harness } from './lib/harness.mjs';
 import { dataset, realErrors, goTo, until } from './hadith/support.mjs';
 
-// After kv_all was answered, start-up has refreshed the badge; later kv_set calls are the test's.
+// After kv_all was answered, start-up has refreshed the badge; later kv_set calls are the test's. Only
+// kv_set counts: the page's own start-up calls (the adhan schedule) may still arrive on a loaded machine.
 const started = (page) => until(page, () => window.__calls && __calls.some((c) => c.cmd === 'kv_all'))
   .then(() => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50))))
   .then(() => page.evaluate(() => { __calls.length = 0; }));
@@ -45,7 +46,7 @@ describe('bookmark stores', () => {
         const out = [];
         const note = (what, ret) => out.push({
           what, ret, on: el.classList.contains('on'), heart: [heart.textContent, heart.classList.contains('on')],
-          badge: document.getElementById('bmBadge').textContent, sets: __calls.splice(0).map((c) => c.args.key),
+          badge: document.getElementById('bmBadge').textContent, sets: __calls.splice(0).filter((c) => c.cmd === 'kv_set').map((c) => c.args.key),
         });
         note('verse of the day', toggleBm(2, 255, 'Al-Baqarah', 'Allah — there is no deity except Him', el));
         note('reader', toggleBmEl(1, 1, 'Al-Faatiha', el));
@@ -91,7 +92,7 @@ describe('bookmark stores', () => {
         return {
           was, heart: [heart.textContent, heart.className], ref: refHadSaved('SAHIH AL-BUKHARI', 1),
           chapter: isHbm('bukhari', 1), chapterText: isHbm('bukhari', '1'), key: hbmKey('Sahih al-Bukhari', '1'),
-          sets: __calls.splice(0).length,
+          sets: __calls.splice(0).filter((c) => c.cmd === 'kv_set').length,
         };
       });
       assert.deepEqual(r, { was: false, heart: ['♥', 'on'], ref: true, chapter: true, chapterText: false, key: 'sahih al-bukhari 1', sets: 1 });
@@ -141,7 +142,7 @@ describe('bookmark stores', () => {
         const ids = DUAS.map(duaId).concat([duaId({ k: '  Refuge in Allah’s words!! ' }), duaId({}), duaId(null)]);
         const first = toggleDuaBmEl('sayyid-al-istighf-r', heart);
         const shown = [heart.textContent, heart.className];
-        const sets = __calls.splice(0).map((c) => c.args);
+        const sets = __calls.splice(0).filter((c) => c.cmd === 'kv_set').map((c) => c.args);
         toggleDuaBmEl('sayyid-al-istighf-r', heart);
         return { ids, first, shown, sets, off: [heart.textContent, heart.className], list: getDuaBm() };
       });

@@ -50,7 +50,9 @@ describe('storage keys and mirroring', () => {
           localStorage.setItem(k, `value of ${k} «ü»`);
           mirror(k);
           await new Promise((r) => setTimeout(r, 0));
-          out[k] = __calls.map((c) => c.args);
+          // Only the store's calls count: the page's own start-up calls (the adhan schedule) may still
+          // arrive on a loaded machine.
+          out[k] = __calls.filter((c) => c.cmd === 'kv_set').map((c) => c.args);
         }
         return out;
       }, [PERSIST, LOCAL_ONLY]);
