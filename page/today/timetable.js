@@ -23,6 +23,9 @@ var _dayTables = { key: null, days: {} };
 var _reachedTarget = null;
 var _reachedAskedAt = 0;
 var _verseDayAsked = null;
+// The adhans last handed to the host (reschedule_adhans), or null before the first and after a call
+// that failed: what the host's schedule holds, but for the times that have passed since.
+var _hostSlots = null;
 
 function localDayKey(d) {
   return d.getFullYear() + '-' + (d.getMonth() + 1) + '-' + d.getDate();
@@ -147,7 +150,7 @@ function showNoTimes() {
     centre.querySelector('.name').textContent = 'Next prayer';
   }
   showCountdown(null);
-  if (bridgeHas('core')) hostCall('reschedule_adhans', { slots: [] }).catch(function () {});
+  handHostSlots([]);
 }
 
 // The timings service's address for today, or for the given day (a local midnight).
@@ -359,8 +362,7 @@ function renderTimings(t, date, before) {
   scheduleAdhansNative(moments);
 }
 
-// Hands the host the coming adhans (moments: {at_ms, label} of the drawing, in order); every drawing
-// replaces the host's schedule.
+// Hands the host the coming adhans (moments: {at_ms, label} of the drawing, in order) at every drawing.
 function scheduleAdhansNative(moments) {
   if (!bridgeHas('core')) return;
   var slots = [];
@@ -370,7 +372,25 @@ function scheduleAdhansNative(moments) {
     var now = Date.now();
     slots = moments.filter(function (m) { return m.at_ms > now; });
   }
-  hostCall('reschedule_adhans', { slots: slots }).catch(function () {});
+  handHostSlots(slots);
+}
+
+// Replaces the host's schedule with slots, unless it already holds exactly those coming adhans. Every
+// new schedule retires the host's waiting alarms, and the page draws the day again when a prayer's time
+// is reached: sent then, the same coming adhans would retire that prayer's own alarm in the moment
+// before it fires, and its notification would never come. An empty list (alerts off, no times) is
+// always sent.
+function handHostSlots(slots) {
+  if (!bridgeHas('core')) return;
+  var now = Date.now();
+  var held = _hostSlots && _hostSlots.filter(function (m) { return m.at_ms > now; });
+  if (slots.length && held && held.length === slots.length && held.every(function (m, i) {
+    return m.at_ms === slots[i].at_ms && m.label === slots[i].label;
+  })) return;
+  _hostSlots = slots;
+  hostCall('reschedule_adhans', { slots: slots }).catch(function () {
+    if (_hostSlots === slots) _hostSlots = null;
+  });
 }
 
 function showCountdown(leftMs) {

@@ -122,7 +122,9 @@ describe('Oslo, 21 June: Isha at 00:12', () => {
       assert.equal((await lastSlots(h))[0].at_ms, oslo('2025-06-22T00:12:00'));
       assert.equal(await h.beeps(), 0);
 
-      // 00:12: the tick sounds it, the host's event for it then stays quiet, and Fajr follows.
+      // 00:12: the tick sounds it, the host's event for it then stays quiet, and Fajr follows; the
+      // host keeps its schedule, whose Isha alarm is due.
+      const handedOver = (await h.calls('reschedule_adhans')).length;
       await h.page.clock.setSystemTime(oslo('2025-06-22T00:11:58'));
       await h.run(3000);
       assert.equal(await h.beeps(), 1);
@@ -133,7 +135,8 @@ describe('Oslo, 21 June: Isha at 00:12', () => {
       await until(h.page, () => document.querySelector('.ring-center .name').textContent === 'Fajr');
       assert.deepEqual(await marks(h.page), ['now', '-', '-', '-', '-']);
       assert.equal(await target(h.page), oslo('2025-06-22T02:22:00'));
-      const after = (await lastSlots(h)).filter((s) => s.label === 'Isha').map((s) => s.at_ms);
+      assert.equal((await h.calls('reschedule_adhans')).length, handedOver);
+      const after = (await lastSlots(h)).filter((s) => s.label === 'Isha' && s.at_ms > oslo('2025-06-22T00:12:00')).map((s) => s.at_ms);
       assert.deepEqual(after, [oslo('2025-06-23T00:13:00'), oslo('2025-06-24T00:13:00')]);
       assert.deepEqual(h.errors, []);
     } finally {

@@ -213,6 +213,50 @@ describe('slots for the host', () => {
     }
   });
 
+  // Every schedule the host is given retires its waiting alarms. The page draws the day again when a
+  // prayer's time comes; handing over the same coming adhans then would retire that prayer's alarm in
+  // the moment before it fires on a machine where the page's tick comes first.
+  it('a prayer time reached leaves the host\'s schedule alone; a changed or refused one is handed over again', async () => {
+    const h = await open(at('2025-06-10T13:29:50Z')); // 16:29:50 in Cairo, Asr at 16:30
+    const count = async () => (await h.calls('reschedule_adhans')).length;
+    const day = (d, hm) => at(`2025-06-${d}T${hm}:00+03:00`);
+    const drawnTo = (ms) => until(h.page, (t) => prayerTarget && prayerTarget.getTime() === t, ms);
+    try {
+      assert.equal(await count(), 1);
+      await h.run(15000);
+      await drawnTo(day(10, '19:57'));
+      assert.equal(await h.page.evaluate(() => localStorage.getItem('lumara_firedFor')), String(day(10, '16:30')), 'the page alerted');
+      assert.equal(await count(), 1, 'Asr reached: the host keeps the schedule whose Asr alarm is due');
+
+      // Other times for the place: the coming adhans differ, and the host gets them.
+      await h.page.evaluate((t) => { window.__answers.prayer_times = { ok: t }; refreshPrayer(); }, times('04:10', '12:55', '16:30', '20:05', '21:30'));
+      await until(h.page, () => window.__calls.filter((c) => c.cmd === 'reschedule_adhans').length === 2);
+      const slots = (await h.calls('reschedule_adhans'))[1].args.slots;
+      assert.deepEqual(slots.filter((s) => s.label === 'Maghrib').map((s) => s.at_ms), [day(10, '20:05'), day(11, '20:05')]);
+      assert.ok(slots.every((s) => s.at_ms > at('2025-06-10T13:30:05Z')), 'Asr of today is not handed over again');
+      await h.page.evaluate(() => refreshPrayer());
+      await h.settle();
+      assert.equal(await count(), 2, 'the same coming adhans again: nothing to hand over');
+
+      // A call the host refused leaves its schedule unknown: the next drawing hands it over again.
+      await h.page.evaluate((t) => { window.__answers = { prayer_times: { ok: t }, reschedule_adhans: { reject: 'busy' } }; refreshPrayer(); },
+        times('04:10', '12:55', '16:30', '20:10', '21:30'));
+      await until(h.page, () => window.__calls.filter((c) => c.cmd === 'reschedule_adhans').length === 3);
+      await h.settle();
+      await h.page.evaluate(() => { delete window.__answers.reschedule_adhans; refreshPrayer(); });
+      await until(h.page, () => window.__calls.filter((c) => c.cmd === 'reschedule_adhans').length === 4);
+      const [refused, again] = (await h.calls('reschedule_adhans')).slice(2);
+      assert.deepEqual(again.args, refused.args);
+      assert.ok(again.args.slots.some((s) => s.label === 'Maghrib' && s.at_ms === day(10, '20:10')));
+      await h.settle();
+      await h.page.evaluate(() => refreshPrayer());
+      await h.settle();
+      assert.equal(await count(), 4);
+    } finally {
+      await h.close();
+    }
+  });
+
   it('tomorrow\'s slots keep the wall-clock time across a daylight-saving change', async () => {
     // London, 29 March 2025, 20:00 GMT; the clocks go forward at 01:00 on the 30th.
     const h = await openPage(browser, {
