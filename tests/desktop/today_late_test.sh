@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# A prayer after midnight in the real window: Oslo's times of 21 June (Maghrib 22:44, Isha 00:12),
-# typed as the user's own times, since the program's clock cannot be set and with no connection
-# here the online service that serves Oslo cannot answer. The machine's zone is chosen so that the
-# local clock reads 23:xx: the ring names Isha and its cell is the one marked now (kept as
-# today-oslo-late-isha.png). Then the clock reads 00:xx with Isha typed a minute or two ahead: the
-# evening before is still drawn, and the host's adhan for Isha comes once, at its time.
-#   bash today_late_test.sh LUMARA ARTIFACT_DIR
+# A prayer after midnight in the real window (the probe build): Oslo's times of 21 June (Maghrib 22:44,
+# Isha 00:12), typed as the user's own times, since the program's clock cannot be set and with no
+# connection here the online service that serves Oslo cannot answer. The machine's zone is chosen so
+# that the local clock reads 23:xx: the ring names Isha and its cell is the one marked now (kept as
+# today-oslo-late-isha.png). Then the clock reads 00:xx with Isha still ahead that night: the evening
+# before is still drawn; Isha is then typed anew for the coming minute, and the host's adhan for it
+# comes once, at its time.
+#   bash today_late_test.sh LUMARA_PROBE ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$(realpath "$1")"
 ARTIFACTS="$2"
@@ -14,10 +15,6 @@ ARTIFACTS="$2"
 source "$(dirname "$0")/lib.sh"
 start_session_services
 
-# Where the timeline's five cells stand in the 1360x900 window (the page's wide layout, the cells'
-# tops at the window's foot): a point of each one's top border, Fajr first.
-CELL_Y=875
-CELL_X=(340 480 620 760 900)
 # The cell at x has the gold top border of the one marked now (the others' is faint): looked for a
 # few pixels above and below, the red of gold standing well above its blue.
 gold_top() {  # x y (on the screen)
@@ -34,18 +31,29 @@ zone_for_hour() {  # hour
 }
 
 SHOT="$WORK/shot.png"
+# Where the timeline's five cells stand in the window, as the page lays them out now: a point in the
+# middle of each one's top border, "X Y" a line, Fajr first.
+cell_points() {
+  probe_eval 10 'return [...document.querySelectorAll("#timeline .pcell")].map((c) => {
+    const r = c.getBoundingClientRect();
+    return Math.round(r.left + r.width / 2) + " " + Math.round(r.top);
+  })' | jq -r '.[]'
+}
 # The cell marked now is the $1-th (0: Fajr, 4: Isha) and no other.
 now_cell() {  # index
-  local wx wy i
+  local wx wy i=0 x y points
   read -r wx wy _ _ < <(geometry_of "$W")
+  points=$(cell_points) || return 1
+  [ "$(wc -l <<<"$points")" -eq 5 ] || return 1
   grab_png "$SHOT" 2>/dev/null || return 1
-  for i in 0 1 2 3 4; do
+  while read -r x y; do
     if [ "$i" -eq "$1" ]; then
-      gold_top $((wx + CELL_X[i])) $((wy + CELL_Y)) || return 1
+      gold_top $((wx + x)) $((wy + y)) || return 1
     else
-      gold_top $((wx + CELL_X[i])) $((wy + CELL_Y)) && return 1
+      gold_top $((wx + x)) $((wy + y)) && return 1
     fi
-  done
+    i=$((i + 1))
+  done <<<"$points"
   return 0
 }
 # The host's notifications for a prayer so far.
@@ -88,30 +96,35 @@ echo "# the machine's zone: $TZ, local time $(date +%H:%M)"
 expect "the program starts at 23:xx" start_lumara late
 expect "the page has started (its setting restored again)" wait_for 120 local_storage_has lumara_bismillah 0
 expect "the window shows the page" wait_for 120 page_drawn
-sleep 3
+expect "the page answers the probe" probe_ready 60
+expect "Isha's cell is the one marked now" wait_for 30 now_cell 4
 screenshot today-oslo-late-isha
-expect "Isha's cell is the one marked now" now_cell 4
 expect_eq "no adhan yet" "$(notified Isha)" 0
 stop_program
 
-# --- 3. 00:xx, Isha a minute or two ahead: still the evening, and one adhan ----------------------
+# --- 3. 00:xx, Isha still ahead: still the evening; Isha typed for the coming minute sounds once ---
 TZ=$(zone_for_hour 0)
 export TZ
-# The next minute with time for the start and the check of the evening before it (a start on a
-# loaded machine takes up to half a minute).
-ISHA_AT=$(minute_ahead 60)
-ISHA=$(date -d "@$ISHA_AT" +%H:%M)
-ISHA_MS=${ISHA_AT}000
-seed_times "$ISHA"
+# Isha at 02:00 is the evening's, before Fajr at 02:21, whatever minute of the hour the test starts in.
+seed_times "02:00"
 sqlite3 -cmd ".timeout 5000" "$(store_file)" "DELETE FROM ItemTable WHERE key='lumara_bismillah'"
-echo "# the machine's zone: $TZ, local time $(date +%H:%M), Isha typed as $ISHA"
+echo "# the machine's zone: $TZ, local time $(date +%H:%M)"
 expect "the program starts at 00:xx" start_lumara late
 expect "the page has started (its setting restored again)" wait_for 120 local_storage_has lumara_bismillah 0
 expect "the window shows the page" wait_for 120 page_drawn
-sleep 3
+expect "the page answers the probe" probe_ready 60
+expect "after midnight Isha's cell is still the one marked now" wait_for 30 now_cell 4
 screenshot today-oslo-after-midnight
-expect "after midnight Isha's cell is still the one marked now" now_cell 4
-echo "# the evening was checked $((ISHA_AT - $(date +%s))) s before Isha"
+# Isha typed as the user types it in the Today settings, for the first whole minute at least 20 s
+# ahead by the page's own clock once the program is up (its start may take long on a loaded machine):
+# the page draws the day again and hands the host the new schedule at once.
+typed=$(probe_eval 30 'const at = Math.ceil((Date.now() + 20000) / 60000) * 60000, d = new Date(at);
+  const hm = String(d.getHours()).padStart(2, "0") + ":" + String(d.getMinutes()).padStart(2, "0");
+  setManualTime("Isha", hm);
+  return { at, hm, target: prayerTarget && prayerTarget.getTime(), now: Date.now() }')
+ISHA_MS=$(jq -r .at <<<"$typed")
+echo "# Isha typed as $(jq -r .hm <<<"$typed"), $(jq -r '(.at - .now) / 1000' <<<"$typed") s ahead"
+expect_eq "the typed Isha is the one counted to" "$(jq -r .target <<<"$typed")" "$ISHA_MS"
 expect "the host's adhan for Isha comes" wait_for 300 isha_notified
 NOTIFIED_AT=$SECONDS
 expect_eq "it came at Isha's time, not before" "$(($(date +%s000) >= ISHA_MS))" 1
