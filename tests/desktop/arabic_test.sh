@@ -6,7 +6,7 @@
 # verse highlighted), the heads of the 99 Names and the Acknowledgements (Arabic in a letter-spaced
 # label) and the Schedule form's Play switch. The right panel stands in the same place on a screen
 # that scrolls and on one that does not. Then manual times with the offline city note.
-#   bash arabic_test.sh LUMARA ARTIFACT_DIR
+#   bash arabic_test.sh LUMARA_PROBE ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$1"
 ARTIFACTS="$2/arabic"
@@ -127,35 +127,63 @@ check_hero() {  # theme
 
 # Today with no connection: a typed city says that finding a place needs one (in red, in the
 # timetable card, under the place's name), and the note goes once manual times show there. Only the
-# note's band is searched for red: gold text elsewhere is drawn with reddish fringes.
-CARD=(255 320 745 270)
-NOTE_BAND=(265 402 600 30)
+# note's own box is searched for red: gold text elsewhere is drawn with reddish fringes. The note, the
+# card and the panel's switch are found where the page has laid them out by then (the column's end,
+# reached with the wheel, depends on what below the card has been drawn).
 CITY_BOX=(1180 150)
-# The settings panel's "Set times manually" switch, lower while the panel shows the note too.
-MANUAL_SWITCH=(1277 790)
-MANUAL_SWITCH_UNDER_NOTE=(1277 837)
+# "X Y W H" of the first element the page's selector finds, in the window as laid out now, or nothing
+# when it is not shown; clipped to the window's 900 rows.
+element_box() {  # selector
+  probe_eval 10 "const el = document.querySelector('$1');
+    if (!el || !el.getClientRects().length) return '';
+    const r = el.getBoundingClientRect(), top = Math.max(0, r.top), bottom = Math.min(innerHeight, r.bottom);
+    return bottom <= top ? '' : [r.left, top, r.width, bottom - top].map(Math.round).join(' ')" | jq -r .
+}
+# The note's box holds red (its text), once it shows; NOTE_BAND is then that box.
+note_red() {
+  local box
+  box=$(element_box '#cityNote')
+  [ -n "$box" ] || return 1
+  read -r -a NOTE_BAND <<<"$box"
+  red_shown "${NOTE_BAND[@]}"
+}
+# The note is gone and where it stood holds no red.
+note_gone() { [ -z "$(element_box '#cityNote')" ] && not red_shown "${NOTE_BAND[@]}"; }
+# A click on the settings panel's "Set times manually" switch, where it stands now (lower while the
+# panel shows the note too).
+click_manual_switch() {
+  local x y
+  read -r x y < <(probe_eval 10 'const row = [...document.querySelectorAll("#panelBody .prow")].find((r) => r.firstChild.textContent === "Set times manually");
+    const r = row.querySelector(".switch").getBoundingClientRect();
+    return Math.round(r.left + r.width / 2) + " " + Math.round(r.top + r.height / 2)' | jq -r .)
+  [ -n "$y" ] && window_click "$x" "$y"
+}
 city_note() {  # theme
+  local card
   to_column_end
   if kv_is lumara_manual 1; then  # times from the place again, so that the note can show over them
-    window_click "${MANUAL_SWITCH[@]}"
+    click_manual_switch
     expect "manual times are off ($1)" wait_for 20 kv_is lumara_manual 0
   fi
   window_click "${CITY_BOX[@]}"
   xdotool key ctrl+a
   xdotool type --delay 60 'Leeds'
   xdotool key Return
-  expect "the city note shows in the timetable card ($1)" wait_for 90 red_shown "${NOTE_BAND[@]}"
-  settle 30 "${CARD[@]}"
-  shot "today-city-note-$1" "${CARD[@]}"
-  window_click "${MANUAL_SWITCH_UNDER_NOTE[@]}"
+  expect "the city note shows in the timetable card ($1)" wait_for 90 note_red
+  read -r -a card <<<"$(element_box '.pframe')"
+  settle 30 "${card[@]}"
+  shot "today-city-note-$1" "${card[@]}"
+  click_manual_switch
   expect "manual times are on ($1)" wait_for 20 kv_is lumara_manual 1
-  expect "the city note goes once manual times show ($1)" wait_for 30 not red_shown "${NOTE_BAND[@]}"
-  settle 30 "${CARD[@]}"
-  shot "today-manual-times-$1" "${CARD[@]}"
+  expect "the city note goes once manual times show ($1)" wait_for 30 note_gone
+  read -r -a card <<<"$(element_box '.pframe')"
+  settle 30 "${card[@]}"
+  shot "today-manual-times-$1" "${card[@]}"
 }
 
 expect "the program starts with its window" start_lumara arabic
 expect "the page is drawn" wait_for 120 page_drawn
+expect "the page answers the probe" probe_ready 60
 check_hero dark
 city_note dark
 
