@@ -86,6 +86,7 @@ function restoreLater(attempt) {
   startupStep(ensureNotifPermission);
   startupStep(initQuranFont);
   startupStep(initScript);
+  startupStep(watchReaderPlace);
   startupStep(migrateRefCache);
 
   var quranProbe = initQuranLocal();

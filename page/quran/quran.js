@@ -3,6 +3,7 @@
 // #include quran/state.js
 // #include quran/script.js
 // #include quran/reader.js
+// #include quran/place.js
 // #include quran/mushaf.js
 // #include quran/browse.js
 // #include quran/search.js
