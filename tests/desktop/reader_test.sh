@@ -5,10 +5,12 @@
 # and the page stay where they stood, with a surah opened at its start and with one read far down,
 # and the player marks the verse it cued. A verse asked for (from a search, as a bookmark opens it)
 # stands whole at the centre of the part of the frame that can be seen, clear of the bars at the
-# window's foot, or from its start there where it is taller. Offline, a surah opened after a play
-# that failed shows its own caption. The Qibla screen with its compass button gone keeps the panel
-# at the grid's gap. Screenshots of Ya-Sin after a change of reciter and of 2:255 from a search at
-# 1024 x 700, and of 9:129 at 900 x 640.
+# window's foot, or from its start there where it is taller. The verse read at the frame's top, in a
+# surah or a juz, stays there as the window takes every size and as the Qur'an font changes. Offline,
+# a surah opened after a play that failed shows its own caption. The Qibla screen with its compass
+# button gone keeps the panel at the grid's gap. Screenshots of Ya-Sin after a change of reciter and
+# of 2:255 from a search at 1024 x 700, of 9:129 at 900 x 640, and of 18:37 read at 1360 x 900 and
+# after the resize to 1278 x 773.
 #   bash reader_test.sh LUMARA_PROBE ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$1"
@@ -65,6 +67,39 @@ for size in "${WINDOW_SIZES[@]}"; do
       ;;
   esac
 done
+
+# The reading place: verse S:A read at the frame's top stays there (within 3 px) as the window takes
+# every size and comes back, and as the Qur'an font changes to Scheherazade and back, in surah or juz
+# N. Screenshots of 18:37 at 1360 x 900 and at 1278 x 773.
+place_kept() {  # what verse out
+  if [ "$(jq -r '.fault // empty' <<<"$3")" != "" ]; then fail "$1: $(jq -r .fault <<<"$3")"; return; fi
+  echo "# $1: $(jq -r '"\(.top) at the top, \($v) at \(.at) px"' --arg v "$2" <<<"$3")"
+  if [ "$(jq '.at != null and .at <= 3 and .at >= -3' <<<"$3")" == true ]; then
+    pass "$1: $2 stays at the frame's top"
+  else
+    fail "$1: $2 stays at the frame's top: $(jq -c . <<<"$3")"
+  fi
+}
+keep_place() {  # kind n s:a
+  local s=${3%:*} a=${3#*:} what="$1 $2 read from $3" size out shot=""
+  [ "$3" == 18:37 ] && shot=18-37
+  resize_window 1360 900 || fail "the window takes the size 1360x900"
+  out=$(probe_eval 120 "return readerProbe.readFrom('$1', $2, $s, $a)") || { fail "$what: measured"; return; }
+  place_kept "$what, 1360x900" "$3" "$out"
+  [ -n "$shot" ] && window_shot "$shot-1360x900"
+  for size in "${WINDOW_SIZES[@]:1}" 1360x900; do
+    resize_window "${size%x*}" "${size#*x}" || { fail "the window takes the size $size"; continue; }
+    out=$(probe_eval 60 "return readerProbe.placeNow($s, $a)") || { fail "$what, $size: measured"; continue; }
+    place_kept "$what, resized to $size" "$3" "$out"
+    [ -n "$shot" ] && [ "$size" == 1278x773 ] && window_shot "$shot-$size"
+  done
+  for font in Scheherazade Amiri; do
+    out=$(probe_eval 60 "return readerProbe.pickFont('$font', $s, $a)") || { fail "$what, font $font: measured"; continue; }
+    place_kept "$what, the Qur'an font changed to $font" "$3" "$out"
+  done
+}
+keep_place surah 18 18:37
+keep_place juz 15 17:70
 
 # The Qibla screen once its compass button has gone: nothing of it escapes the screen, so the panel
 # below stands at the grid's gap.

@@ -52,6 +52,22 @@
     return Math.abs(start) > 2 && !blocked(start) ? ['taller than the seen part, its start ' + round(start) + ' px from its top (' + where + ')'] : [];
   }
 
+  // The verse at the top of the reader's frame (the first whose box reaches below the frame's top),
+  // and how far the top of verse s:a stands from the frame's top, in px.
+  function placeOf(s, a) {
+    var f = frame(), top = f.getBoundingClientRect().top + f.clientTop, first = null;
+    var verses = document.querySelectorAll('#readerBody .ayah');
+    for (var i = 0; i < verses.length && !first; i++) if (verses[i].getBoundingClientRect().bottom > top + 2) first = verses[i];
+    var el = document.getElementById('ay-' + s + '-' + a);
+    return { top: first ? first.id.replace(/^ay-(\d+)-/, '$1:') : null, at: el ? round(el.getBoundingClientRect().top - top) : null };
+  }
+  // The page at rest after a change that reflows the reader: drawn twice, the frame unmoved.
+  async function reflowed() {
+    await document.fonts.ready;
+    await new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(r); }); });
+    await still(50, 300);
+  }
+
   function clickNav(view) {
     var item = document.querySelector('.rail .nav-item[data-view="' + view + '"]');
     if (!item || !item.getClientRects().length) item = document.querySelector('#mnav .mtab[data-view="' + view + '"]');
@@ -114,6 +130,40 @@
       }
       await still(200, 300);
       return { before: before, after: at(), mark: playingMark(), cued: pIdx >= 0 && playlist[pIdx] ? playlist[pIdx].s + ':' + playlist[pIdx].a : null };
+    },
+    // Surah n (kind "surah", from the reading list) or juz n (kind "juz") opened and read from verse
+    // s:a at the frame's top: the place then.
+    readFrom: async function (kind, n, s, a) {
+      await lp.show('quran');
+      if (kind === 'surah') {
+        await lp.openFrom('list', n);
+      } else {
+        openJuz(n, JUZ[n - 1][0]);
+        var until = Date.now() + 20000;
+        while (!(curJuz && curJuz.n === n && document.getElementById('ay-' + s + '-' + a)) && Date.now() < until) await wait(50);
+        await still(50, 300);
+      }
+      var el = document.getElementById('ay-' + s + '-' + a);
+      if (!el) return { fault: kind + ' ' + n + ' did not open with ' + s + ':' + a };
+      frame().scrollTop += el.getBoundingClientRect().top - frame().getBoundingClientRect().top - frame().clientTop;
+      await reflowed();
+      return placeOf(s, a);
+    },
+    // The place once the reader has reflowed (the window took another size).
+    placeNow: async function (s, a) {
+      await reflowed();
+      return placeOf(s, a);
+    },
+    // The Qur'an font of the picker's option whose label starts with name, chosen as a user would:
+    // the place after it.
+    pickFont: async function (name, s, a) {
+      var sel = document.getElementById('qFontSel');
+      var i = [].findIndex.call(sel.options, function (o) { return o.text.indexOf(name) === 0; });
+      if (i < 0) return { fault: 'no font ' + name + ' in the picker' };
+      sel.selectedIndex = i;
+      sel.dispatchEvent(new Event('change'));
+      await reflowed();
+      return placeOf(s, a);
     },
     // Play pressed where its recording cannot load (no connection); once the player says so, surah n
     // opened from the reading list: the player's caption then, and whether it is still the fault's.
