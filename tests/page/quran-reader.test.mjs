@@ -119,6 +119,39 @@ describe('the frame after opening', () => {
       assert.equal(await h.page.evaluate(() => playlist.length), 30, 'the playlist is the open surah again');
     }
   }));
+
+  // The window resized or another Qur'an font: the text reflows, the verse read stays at the top.
+  // Chromium's own scroll anchoring is turned off in the frame, as the desktop's web view has none.
+  it('a verse read at the frame\'s top stays there when the text reflows', { timeout: 60000 }, async () => withReader(async (h) => {
+    // Verses of many lengths, so that each width wraps them anew.
+    const rows = hostRows(18, 60).map((r, i) => ({ ...r, ar: Array.from({ length: 6 + (i * 7) % 40 }, (_, k) => `كلمة${k}`).join(' ') }));
+    await h.answer('quran_surah', { ok: rows });
+    await h.page.click('#browseList .b-row[data-key="s18"]');
+    await frameAtRest(h.page, 'ay-18-60');
+    await h.page.evaluate(() => {
+      const frame = document.getElementById('quranReader');
+      frame.style.overflowAnchor = 'none';
+      frame.scrollTop += document.getElementById('ay-18-37').getBoundingClientRect().top - frame.getBoundingClientRect().top - frame.clientTop;
+    });
+    let at = await frameAtRest(h.page, 'ay-18-37');
+    const read = at.scrollTop;
+    // Where the frame's top shows verse 37 (the page itself kept at its top).
+    const place = () => h.page.evaluate(() => {
+      const frame = document.getElementById('quranReader');
+      return Math.round(document.getElementById('ay-18-37').getBoundingClientRect().top - frame.getBoundingClientRect().top - frame.clientTop);
+    });
+    assert.equal(await place(), 0, 'read from verse 37');
+    const steps = [[1278, 773], [1024, 700], [960, 1040], [900, 640], [1360, 900]].map(([width, height]) => [`${width}x${height}`, () => h.page.setViewportSize({ width, height })]);
+    steps.push(["'Scheherazade New'", () => h.page.selectOption('#qFontSel', "'Scheherazade New',serif")]);
+    let moved = false;
+    for (const [what, step] of steps) {
+      await step();
+      at = await frameAtRest(h.page, 'ay-18-37');
+      moved ||= at.scrollTop !== read;
+      assert.ok(Math.abs(await place()) <= 2, `${what}: verse 37 stands ${await place()} px from the frame's top`);
+    }
+    assert.ok(moved, 'the text reflowed');
+  }));
 });
 
 describe('local or online', () => {
