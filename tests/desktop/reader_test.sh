@@ -69,8 +69,8 @@ for size in "${WINDOW_SIZES[@]}"; do
 done
 
 # The reading place: verse S:A read at the frame's top stays there (within 3 px) as the window takes
-# every size and comes back, and as the Qur'an font changes to Scheherazade and back, in surah or juz
-# N. Screenshots of 18:37 at 1360 x 900 and at 1278 x 773.
+# every size and comes back, as the Qur'an font changes to Scheherazade and back, and as the window is
+# resized while Today is shown, in surah or juz N. Screenshots of 18:37 at 1360 x 900 and at 1278 x 773.
 place_kept() {  # what verse out
   if [ "$(jq -r '.fault // empty' <<<"$3")" != "" ]; then fail "$1: $(jq -r .fault <<<"$3")"; return; fi
   echo "# $1: $(jq -r '"\(.top) at the top, \($v) at \(.at) px"' --arg v "$2" <<<"$3")"
@@ -97,6 +97,11 @@ keep_place() {  # kind n s:a
     out=$(probe_eval 60 "return readerProbe.pickFont('$font', $s, $a)") || { fail "$what, font $font: measured"; continue; }
     place_kept "$what, the Qur'an font changed to $font" "$3" "$out"
   done
+  # Resized while another screen is shown: the place is put back when the reader shows again.
+  probe_eval 20 'showView("home"); return true' >/dev/null || fail "$what: Today shown"
+  resize_window 1278 773 || fail "the window takes the size 1278x773"
+  out=$(probe_eval 60 "showView('quran'); return readerProbe.placeNow($s, $a)") || { fail "$what, back from Today: measured"; return; }
+  place_kept "$what, resized to 1278x773 on Today" "$3" "$out"
 }
 keep_place surah 18 18:37
 keep_place juz 15 17:70

@@ -143,6 +143,12 @@ describe('the frame after opening', () => {
     assert.equal(await place(), 0, 'read from verse 37');
     const steps = [[1278, 773], [1024, 700], [960, 1040], [900, 640], [1360, 900]].map(([width, height]) => [`${width}x${height}`, () => h.page.setViewportSize({ width, height })]);
     steps.push(["'Scheherazade New'", () => h.page.selectOption('#qFontSel', "'Scheherazade New',serif")]);
+    // Resized while another screen is shown: the place is put back when the reader shows again.
+    steps.push(['1024x700 on Today', async () => {
+      await h.page.evaluate(() => showView('home'));
+      await h.page.setViewportSize({ width: 1024, height: 700 });
+      await h.page.evaluate(() => showView('quran'));
+    }]);
     let moved = false;
     for (const [what, step] of steps) {
       await step();
