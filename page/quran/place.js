@@ -28,17 +28,22 @@ function frameTopEdge(frame) {
   return frame.getBoundingClientRect().top + frame.clientTop;
 }
 
-// The first item that reaches below the frame's top, by halving: a few boxes read per scroll.
+// The verse at the frame's top: the last item that begins at or above it, where it reaches past it;
+// else the first one below (after a heading or a gap). Found by halving, a few boxes read per scroll.
+// Taken by where items begin: in the full-page view verses run on within lines, and the glyph boxes
+// of tall fonts overlap from line to line, so the verse that ends on the top line is not the one read.
 function itemAtTop(top) {
   var items = readerItems();
   var lo = 0;
   var hi = items.length;
   while (lo < hi) {
     var mid = (lo + hi) >> 1;
-    if (items[mid].getBoundingClientRect().bottom > top + 1) hi = mid;
+    if (items[mid].getBoundingClientRect().top > top + 1) hi = mid;
     else lo = mid + 1;
   }
-  return items[lo] || null;
+  var above = items[lo - 1];
+  if (above && above.getBoundingClientRect().bottom > top + 1) return above;
+  return items[lo] || above || null;
 }
 
 // A verse begun above the frame's top keeps the share of it scrolled past (its height changes with the

@@ -120,28 +120,19 @@ describe('the frame after opening', () => {
     }
   }));
 
-  // The window resized or another Qur'an font: the text reflows, the verse read stays at the top.
-  // Chromium's own scroll anchoring is turned off in the frame, as the desktop's web view has none.
+  // The window resized or another Qur'an font: the text reflows, the verse read stays at the top, in
+  // the verse-by-verse view and in the full-page view (where verses run on within lines). Chromium's
+  // own scroll anchoring is turned off in the frame, as the desktop's web view has none.
   it('a verse read at the frame\'s top stays there when the text reflows', { timeout: 60000 }, async () => withReader(async (h) => {
     // Verses of many lengths, so that each width wraps them anew.
     const rows = hostRows(18, 60).map((r, i) => ({ ...r, ar: Array.from({ length: 6 + (i * 7) % 40 }, (_, k) => `كلمة${k}`).join(' ') }));
-    await h.answer('quran_surah', { ok: rows });
-    await h.page.click('#browseList .b-row[data-key="s18"]');
-    await frameAtRest(h.page, 'ay-18-60');
-    await h.page.evaluate(() => {
-      const frame = document.getElementById('quranReader');
-      frame.style.overflowAnchor = 'none';
-      frame.scrollTop += document.getElementById('ay-18-37').getBoundingClientRect().top - frame.getBoundingClientRect().top - frame.clientTop;
-    });
-    let at = await frameAtRest(h.page, 'ay-18-37');
-    const read = at.scrollTop;
     // Where the frame's top shows verse 37 (the page itself kept at its top).
     const place = () => h.page.evaluate(() => {
       const frame = document.getElementById('quranReader');
       return Math.round(document.getElementById('ay-18-37').getBoundingClientRect().top - frame.getBoundingClientRect().top - frame.clientTop);
     });
-    assert.equal(await place(), 0, 'read from verse 37');
-    const steps = [[1278, 773], [1024, 700], [960, 1040], [900, 640], [1360, 900]].map(([width, height]) => [`${width}x${height}`, () => h.page.setViewportSize({ width, height })]);
+    const sizes = [[1278, 773], [1024, 700], [960, 1040], [900, 640], [1360, 900]];
+    const steps = sizes.map(([width, height]) => [`${width}x${height}`, () => h.page.setViewportSize({ width, height })]);
     steps.push(["'Scheherazade New'", () => h.page.selectOption('#qFontSel', "'Scheherazade New',serif")]);
     // Resized while another screen is shown: the place is put back when the reader shows again.
     steps.push(['1024x700 on Today', async () => {
@@ -149,14 +140,30 @@ describe('the frame after opening', () => {
       await h.page.setViewportSize({ width: 1024, height: 700 });
       await h.page.evaluate(() => showView('quran'));
     }]);
-    let moved = false;
-    for (const [what, step] of steps) {
-      await step();
-      at = await frameAtRest(h.page, 'ay-18-37');
-      moved ||= at.scrollTop !== read;
-      assert.ok(Math.abs(await place()) <= 2, `${what}: verse 37 stands ${await place()} px from the frame's top`);
+    for (const view of ['verse', 'page']) {
+      await h.page.setViewportSize({ width: 1360, height: 900 });
+      await h.page.selectOption('#qFontSel', "'Amiri Quran','Scheherazade New','Amiri',serif");
+      await h.answer('quran_surah', { ok: rows });
+      await h.page.selectOption('#qViewSel', view);
+      await h.page.click('#browseList .b-row[data-key="s18"]');
+      await frameAtRest(h.page, 'ay-18-60');
+      await h.page.evaluate(() => {
+        const frame = document.getElementById('quranReader');
+        frame.style.overflowAnchor = 'none';
+        frame.scrollTop += document.getElementById('ay-18-37').getBoundingClientRect().top - frame.getBoundingClientRect().top - frame.clientTop;
+      });
+      let at = await frameAtRest(h.page, 'ay-18-37');
+      const read = at.scrollTop;
+      assert.ok(Math.abs(await place()) <= 1, `${view}: read from verse 37`);
+      let moved = false;
+      for (const [what, step] of steps) {
+        await step();
+        at = await frameAtRest(h.page, 'ay-18-37');
+        moved ||= at.scrollTop !== read;
+        assert.ok(Math.abs(await place()) <= 2, `${view}, ${what}: verse 37 stands ${await place()} px from the frame's top`);
+      }
+      assert.ok(moved, `${view}: the text reflowed`);
     }
-    assert.ok(moved, 'the text reflowed');
   }));
 });
 
