@@ -7,7 +7,7 @@ var readerPlace = null;
 var placeQueued = false;
 
 // What a place is kept by: the verses (also the inline ones of the full-page view) and the lines of
-// a mushaf page. They stand in reading order, so their bottoms never decrease down the frame.
+// a mushaf page. They begin in reading order down the frame, so their tops never decrease.
 var PLACE_ITEMS = '.ayah, .mus-ay, .mus-line';
 var placeItems = { head: null, list: [] };
 
