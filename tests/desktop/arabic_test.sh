@@ -48,8 +48,6 @@ shot() {  # name x y w h: a part of the window, kept
   grab_png "$ARTIFACTS/$1.png" $((wx + $2)) $((wy + $3)) "$4" "$5" &&
     echo "# screenshot: $ARTIFACTS/$1.png"
 }
-mark() { window_grab "$WORK/before.ppm" "$@"; }  # x y w h: the part as it is now
-changed() { window_grab "$WORK/now.ppm" "$@" && ! cmp -s "$WORK/before.ppm" "$WORK/now.ppm"; }
 # "INK_ROWS RED_PIXELS" of the part, counted up to the limits (see ink_rows.py; Debian's own
 # interpreter, which starts at once where a version manager's may take seconds on a loaded machine).
 ink() {  # rows red x y w h
@@ -89,11 +87,11 @@ to_column_end() {
 # Opens a screen from the rail: once its column has changed and come to rest.
 open_screen() {  # x y (of the rail item) [x y w h: the part watched for rest on that screen]
   to_top
-  mark "${MAIN[@]}"
+  mark_part "${MAIN[@]}"
   window_click "$1" "$2"
   STILL=("${LOWER[@]}")
   [ $# -eq 6 ] && STILL=("${@:3}")
-  wait_for 30 changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
+  wait_for 30 part_changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
 }
 
 # The rows of the hero: the lowest row of the Arabic's gold ink and the first row of the English
@@ -195,12 +193,12 @@ RESULT_ROW=(300 380 650 50)
 # the kasra under it (kept as a screenshot). The view picker opens its list, where one step down is
 # the page view and one step up the verses again.
 choose_view() {  # key
-  mark "${READER_TEXT[@]}"
+  mark_part "${READER_TEXT[@]}"
   window_click "${VIEW_SELECT[@]}"
   wait_for 10 combo_open
   xdotool key --delay 150 "$1" Return
   wait_for 10 not combo_open
-  wait_for 60 changed "${READER_TEXT[@]}" && settle 60 "${READER[@]}"
+  wait_for 60 part_changed "${READER_TEXT[@]}" && settle 60 "${READER[@]}"
 }
 page_view() {  # theme
   window_click "${FIRST_SURAH[@]}"
@@ -219,14 +217,14 @@ open_kursi() {  # theme
   window_click "${SEARCH_BOX[@]}"
   xdotool key ctrl+a
   xdotool type --delay 120 'somnolence'
-  mark "${READER_TEXT[@]}"
+  mark_part "${READER_TEXT[@]}"
   xdotool key Return
-  expect "the reader's text changes for the search ($1)" wait_for 60 changed "${READER_TEXT[@]}"
+  expect "the reader's text changes for the search ($1)" wait_for 60 part_changed "${READER_TEXT[@]}"
   expect "the first result is listed ($1)" wait_for 60 inked 10 "${RESULT_ROW[@]}"
   settle 30 "${READER_TEXT[@]}"
-  mark "${READER_TEXT[@]}"
+  mark_part "${READER_TEXT[@]}"
   window_click "${FIRST_RESULT[@]}"
-  expect "the verse opens ($1)" wait_for 60 changed "${READER_TEXT[@]}"
+  expect "the verse opens ($1)" wait_for 60 part_changed "${READER_TEXT[@]}"
   expect "the reader is filled with the surah ($1)" wait_for 90 inked 300 "${READER_TEXT[@]}"
   settle 60 "${READER[@]}"
   shot "reader-2-255-$1" "${READER[@]}"
@@ -242,9 +240,9 @@ ask() {  # question theme
   window_click "${QUESTION[@]}"
   xdotool key ctrl+a
   xdotool type --delay 40 "$1"
-  mark "${CARDS[@]}"
+  mark_part "${CARDS[@]}"
   xdotool key Return
-  expect "the answer replaces what was shown ($2: $1)" wait_for 60 changed "${CARDS[@]}"
+  expect "the answer replaces what was shown ($2: $1)" wait_for 60 part_changed "${CARDS[@]}"
   expect "the Qur'an cards are listed ($2: $1)" wait_for 90 inked 100 "${CARDS[@]}"
   settle 60 "${STILL[@]}"
 }
@@ -293,9 +291,9 @@ check_screens() {  # theme
     expect "Āyat al-Kursī is bookmarked" wait_for 10 kv_is lumara_dua_bm '["protection"]'
   fi
   open_screen "${RAIL_BOOKMARKS[@]}"
-  mark "${MAIN[@]}"
+  mark_part "${MAIN[@]}"
   window_click "${BM_DUAS_TAB[@]}"
-  wait_for 30 changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
+  wait_for 30 part_changed "${MAIN[@]}" && settle 60 "${STILL[@]}"
   shot "bookmarks-kursi-$1" 250 100 760 750
   open_screen "${RAIL_NAMES[@]}" "${NAME_TILES[@]}"
   shot "names-$1" 250 0 760 700

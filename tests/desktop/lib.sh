@@ -342,6 +342,18 @@ settle() {  # seconds [x y w h]
   return 1
 }
 
+# The part x y w h of the window as it is now, and whether it has been drawn otherwise since.
+mark_part() { window_grab "$WORK/part-before.ppm" "$@"; }  # x y w h
+part_changed() { window_grab "$WORK/part-now.ppm" "$@" && ! cmp -s "$WORK/part-before.ppm" "$WORK/part-now.ppm"; }
+# A click at (x, y) in the window, then a wait until the part x y w h has changed and come to rest
+# (the click is handled and drawn late on a loaded machine; a screen shown rises into place).
+click_and_rest() {  # x y  x y w h
+  mark_part "${@:3}"
+  window_click "$1" "$2"
+  wait_for 30 part_changed "${@:3}"
+  settle 30 "${@:3}"
+}
+
 # The page has drawn itself once the rail's dark fill shows where the blank window was light.
 page_drawn() {
   local wx wy r g b
