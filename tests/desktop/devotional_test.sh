@@ -54,9 +54,12 @@ window_click "${THEME_BTN[@]}"
 expect "the dark theme is back" wait_for 10 theme_is dark
 sleep 1
 window_click "${DUA_SELECT[@]}"
+# Keys sent once its list is open reach the list in order (it holds the keyboard from then on).
+expect "the category picker opens its list" wait_for 20 combo_open
 sleep 1
 screenshot duas-select
 xdotool key --delay 150 Down Down Down Down Down Down Down Down Return
+wait_for 20 not combo_open
 sleep 1
 screenshot duas-forgiveness
 if has_in_page 'function toggleDuaBmEl'; then

@@ -59,19 +59,16 @@ page_drawn() {
 }
 
 # Chooses the option `steps` places below the current one in the select at (x, y) through its popup
-# menu, until the setting `key` reads `value` in the host's copy (a loaded machine can drop the keys).
+# list, once the list is open (it holds the keyboard from then on, so the keys reach it in order),
+# and waits until the setting `key` reads `value` in the host's copy.
 choose_below() {  # x y steps key value
-  local keys=() i attempt
+  local keys=() i
   for ((i = 0; i < $3; i++)); do keys+=(Down); done
-  for attempt in 1 2 3; do
-    window_click "$1" "$2"
-    sleep $((attempt + 1))
-    xdotool key --delay 250 "${keys[@]}" Return
-    wait_for 8 kv_is "$4" "$5" && return 0
-    xdotool key Escape
-    sleep 1
-  done
-  return 1
+  window_click "$1" "$2"
+  wait_for 20 combo_open || return 1
+  xdotool key --delay 150 "${keys[@]}" Return
+  wait_for 20 not combo_open
+  wait_for 20 kv_is "$4" "$5"
 }
 
 # The switch centred at (x, y) in the window is drawn on: the left end of its track shows the teal
