@@ -468,6 +468,8 @@ probe_eval() {  # seconds script
   while ((SECONDS < end)); do
     out=$(kv probe_out)
     if [ "${out%%$'\n'*}" == "$id" ]; then
+      # Answered: taken away, so that a page started again later does not run it a second time.
+      sqlite3 -cmd ".timeout 5000" "$DB" "DELETE FROM kv WHERE key='probe_js' AND value LIKE '$id' || char(10) || '%'"
       out=${out#*$'\n'}
       if [[ $out == ok:* ]]; then echo "${out#ok:}"; return 0; fi
       echo "# page error: ${out#err:}" >&2
@@ -478,6 +480,11 @@ probe_eval() {  # seconds script
   echo "# the page did not answer the probe" >&2
   return 1
 }
+# The start of a probe script that sets `coming` (a Date) and `comingHm` ("HH:MM") to the first whole
+# minute at least 20 s ahead by the page's own clock: a time to type for something that must come once
+# the program is up, however long its start took on a loaded machine.
+COMING_MINUTE_JS='const coming = new Date(Math.ceil((Date.now() + 20000) / 60000) * 60000);
+  const comingHm = pad2(coming.getHours()) + ":" + pad2(coming.getMinutes());'
 # Waits until the page of the running probe build answers: it has started and runs the probe's loop.
 probe_ready() {  # seconds
   local end=$((SECONDS + $1))

@@ -4,10 +4,10 @@
 # on a desktop without a program for https links with a listening schedule due; screenshots of each
 # message are kept as artifacts (with References: the empty saved list, a saved key's test and a
 # question failing with no connection, its hadith card saying that the hadith could not be loaded; a
-# link that could not be opened, with its address). Runs as "bash offline_test.sh LUMARA ARTIFACT_DIR"
-# inside Xvfb and a session bus (lumara_screen_desktop_test), on a machine without a connection to the
-# page's services (a test machine has none; where one is reachable the messages cannot show, and the
-# test says so and skips).
+# link that could not be opened, with its address). Runs as "bash offline_test.sh LUMARA_PROBE
+# ARTIFACT_DIR" inside Xvfb and a session bus (lumara_screen_desktop_test), on a machine without a
+# connection to the page's services (a test machine has none; where one is reachable the messages
+# cannot show, and the test says so and skips).
 set -uo pipefail
 LUMARA="$(realpath "$1")"
 ARTIFACTS="$2/offline"
@@ -159,17 +159,18 @@ crop_of() {  # file w h x y (in the window)
 NOT_PLAYED="Couldn't play the scheduled recitation: Al-Faatiha — check your connection."
 said() { grep -cF "$1" "$WORK/notify.log"; }
 
-# Al-Faatiha every day, due at the first minute that leaves time for the start (on a loaded machine
-# up to half a minute), kept in the host's copy of the settings.
+# Al-Faatiha every day, made once the program is up, as the Schedule form saves it (kept in the
+# page's storage and in the host's copy), for the first whole minute at least 20 s ahead by the page's
+# own clock: the program's start, slow on a loaded machine, is over by then.
 HTTPS_HANDLER=none use_home unreachable
-AT=$(date -d "@$(minute_ahead 45)" +%H:%M)
-mkdir -p "$(dirname "$DB")"
-sqlite3 "$DB" "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-  INSERT INTO kv VALUES('lumara_bismillah','0');
-  INSERT INTO kv VALUES('lumara_qsched','[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$AT\",\"enabled\":true,\"surahs\":[{\"n\":1,\"time\":\"$AT\"}]}]');"
-echo "# schedule at $AT"
+seed_kv lumara_bismillah=0
 HTTPS_HANDLER=none expect "the program starts without a program for https links" start_lumara unreachable
 expect "its page is drawn" wait_for 120 page_drawn
+expect "the page answers the probe" probe_ready 60
+AT=$(probe_eval 30 "$COMING_MINUTE_JS"'
+  saveScheds([{ id: "s1", days: [0, 1, 2, 3, 4, 5, 6], mode: "together", time: comingHm, enabled: true, surahs: [{ n: 1, time: comingHm }] }]);
+  return comingHm' | jq -r .)
+echo "# schedule at $AT"
 expect "the schedule says that its recitation could not be played" wait_for 240 grep -qF "$NOT_PLAYED" "$WORK/notify.log"
 expect_eq "no \"Now playing\" for a recitation that never sounded" "$(said 'Now playing:')" 0
 # What the page keeps of the minute reaches its store; then the program starts again at once.

@@ -3,7 +3,7 @@
 # local editions, search and jump to a verse, see the player cued, and a listening schedule for the
 # coming minutes start its recitation with its notification reaching the daemon ("Now playing" once it
 # sounds, or that it could not be played where the recitations are out of reach).
-#   bash quran_test.sh LUMARA ARTIFACT_DIR
+#   bash quran_test.sh LUMARA_PROBE ARTIFACT_DIR
 set -uo pipefail
 LUMARA="$1"
 ARTIFACTS="$2/quran"
@@ -34,21 +34,21 @@ PAGE_DIR="$(dirname "$LUMARA")"
 while [ "$PAGE_DIR" != / ] && [ ! -f "$PAGE_DIR/prototype/lumara-prototype.html" ]; do PAGE_DIR="$(dirname "$PAGE_DIR")"; done
 PAGE_FILE="$PAGE_DIR/prototype/lumara-prototype.html"
 
-# A listening schedule for Al-Ikhlaas (112) every day, two to three minutes from now (the screen's
-# checks, done first, take under two even on a loaded machine), stored in the host's copy of the
-# settings before the first start (the page restores it from there). Prayer times
-# typed in, with alerts off, are restored the same way: the Today settings draw them.
+# A listening schedule for Al-Ikhlaas (112) every day, stored in the host's copy of the settings
+# before the first start (the page restores it from there), at a time hours away; once the screen's
+# checks are done, its time is set to the first whole minute at least 20 s ahead by the page's own
+# clock, as the Schedule form saves an edit, so that it starts after the checks however long they
+# took. Prayer times typed in, with alerts off, are restored the same way: the Today settings draw them.
 use_home quran
-AT_S=$(minute_ahead 120)
-AT=$(date -d "@$AT_S" +%H:%M)
+FAR=$(date -d "@$(($(date +%s) + 6 * 3600))" +%H:%M)
+SCHEDULES="[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$FAR\",\"enabled\":true,\"surahs\":[{\"n\":112,\"time\":\"$FAR\"}]}]"
 mkdir -p "$(dirname "$DB")"
 sqlite3 "$DB" "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-  INSERT INTO kv VALUES('lumara_qsched','[{\"id\":\"s1\",\"days\":[0,1,2,3,4,5,6],\"mode\":\"together\",\"time\":\"$AT\",\"enabled\":true,\"surahs\":[{\"n\":112,\"time\":\"$AT\"}]}]');
+  INSERT INTO kv VALUES('lumara_qsched','$SCHEDULES');
   INSERT INTO kv VALUES('lumara_bismillah','0');
   INSERT INTO kv VALUES('lumara_manual','1');
   INSERT INTO kv VALUES('lumara_azan_enable','0');
   INSERT INTO kv VALUES('lumara_times','{\"Fajr\":\"04:31\",\"Dhuhr\":\"12:02\",\"Asr\":\"15:33\",\"Maghrib\":\"18:44\",\"Isha\":\"20:15\"}');"
-echo "# schedule at $AT"
 
 # The page is drawn once the rail's dark ground is on screen (the window starts out light).
 page_drawn() {
@@ -84,6 +84,8 @@ MANUAL_SWITCH=(1277 790)
 
 expect "the program starts with its window" start_lumara quran
 expect "the page is drawn" wait_for 120 page_drawn
+expect "the page answers the probe" probe_ready 60
+expect "the page restores the listening schedule" wait_for 30 local_storage_has lumara_qsched "$SCHEDULES"
 expect "the Today settings draw the restored typed times: \"Set times manually\" on" wait_for 30 switch_on "${MANUAL_SWITCH[@]}"
 expect "the Today settings draw the restored alerts: \"Alert at prayer time\" off" not switch_on "${ALERT_SWITCH[@]}"
 sleep 2
@@ -220,7 +222,12 @@ done
 # Back on Today; the schedule starts Al-Ikhlaas with its notification: "Now playing" once it sounds,
 # or, with the recitations out of reach (a test machine has no connection), that it could not play.
 window_click "${RAIL_TODAY[@]}"
-echo "# the screen's checks ended $((AT_S - $(date +%s))) s before the schedule"
+set_to=$(probe_eval 30 "$COMING_MINUTE_JS"'
+  saveScheds(getScheds().map((sc) => Object.assign({}, sc, { time: comingHm, surahs: sc.surahs.map((x) => Object.assign({}, x, { time: comingHm })) })));
+  return { hm: comingHm, saved: getScheds().map((sc) => [sc.surahs.map((x) => x.n), sc.time]) }')
+AT=$(jq -r .hm <<<"$set_to")
+echo "# the schedule set to $AT once the screen's checks ended"
+expect_eq "the restored schedule is the one set for that minute" "$(jq -c .saved <<<"$set_to")" "[[[112],\"$AT\"]]"
 if curl -s -m 5 -o /dev/null https://everyayah.com/ 2>/dev/null; then
   SCHED_NOTE='Now playing: Al-Ikhlaas'
 else

@@ -115,13 +115,12 @@ expect "the window shows the page" wait_for 120 page_drawn
 expect "the page answers the probe" probe_ready 60
 expect "after midnight Isha's cell is still the one marked now" wait_for 30 now_cell 4
 screenshot today-oslo-after-midnight
-# Isha typed as the user types it in the Today settings, for the first whole minute at least 20 s
-# ahead by the page's own clock once the program is up (its start may take long on a loaded machine):
-# the page draws the day again and hands the host the new schedule at once.
-typed=$(probe_eval 30 'const at = Math.ceil((Date.now() + 20000) / 60000) * 60000, d = new Date(at);
-  const hm = String(d.getHours()).padStart(2, "0") + ":" + String(d.getMinutes()).padStart(2, "0");
-  setManualTime("Isha", hm);
-  return { at, hm, target: prayerTarget && prayerTarget.getTime(), now: Date.now() }')
+# Isha typed as the user types it in the Today settings, for the coming minute once the program is
+# up (its start may take long on a loaded machine): the page draws the day again and hands the host
+# the new schedule at once.
+typed=$(probe_eval 30 "$COMING_MINUTE_JS"'
+  setManualTime("Isha", comingHm);
+  return { at: coming.getTime(), hm: comingHm, target: prayerTarget && prayerTarget.getTime(), now: Date.now() }')
 ISHA_MS=$(jq -r .at <<<"$typed")
 echo "# Isha typed as $(jq -r .hm <<<"$typed"), $(jq -r '(.at - .now) / 1000' <<<"$typed") s ahead"
 expect_eq "the typed Isha is the one counted to" "$(jq -r .target <<<"$typed")" "$ISHA_MS"
