@@ -155,16 +155,17 @@ toplevel_of() {  # window
   return 1
 }
 
-# Whether a notification bubble on screen lies over the icon's rectangle x y w h above the tray
-# host's panel: it would take a click meant for the icon. (On a 1280-wide screen a bubble of the
-# daemon covers the tray host at the top right, and a new one maps above the panel.)
+# Whether a window on screen lies over the icon's rectangle x y w h above the tray host's panel: it
+# would take a click meant for the icon. (On a 1280-wide screen a bubble of the daemon covers the
+# tray host at the top right, and a new one maps above the panel; with no window manager the
+# program's window covers it whenever it is shown.)
 icon_covered() {  # icon x y w h
   local shown panel id size pos bx by bw bh
-  shown=" $(xsearch --onlyvisible --name '^Notification$' | tr '\n' ' ') "
+  shown=" $(xsearch --onlyvisible --name '' | tr '\n' ' ') "
   panel=$(toplevel_of "$1") || return 1
   shift
-  # The screen's windows from the top down: whichever of the panel and a bubble over the icon
-  # comes first decides.
+  # The screen's windows from the top down: whichever of the panel and a window over the icon comes
+  # first decides.
   while read -r id size pos; do
     [ $((id)) -eq "$panel" ] && return 1
     [[ $shown == *" $((id)) "* ]] || continue
@@ -175,25 +176,32 @@ icon_covered() {  # icon x y w h
   return 1
 }
 
-# The pointer on the middle of the tray icon's window, embedded in the tray host: with the tray host
-# raised above the other windows (no window manager keeps the panel on top), no notification bubble
-# over the icon, and where the icon is when the pointer reaches it (the tray host moves its icons
-# when another one joins).
+# The pointer on the middle of the tray icon's window, embedded in the tray host, once the icon can
+# take a click there: the tray host raised above the other windows (no window manager keeps the panel
+# on top, and the program raises its window when it shows it), no window over the icon (a
+# notification bubble goes when its time is up), and the icon where it was half a second before (the
+# tray host moves its icons when another one joins or leaves). Fails when that does not come.
 tray_point() {
-  local panel icon x y w h
-  icon=$(xsearch --classname '^main-tray$' | head -1)
-  [ -n "$icon" ] || return 1
-  for _ in 1 2 3 4 5; do
+  local panel icon x y w h seen="" end=$((SECONDS + 60))
+  while ((SECONDS < end)); do
+    icon=$(xsearch --classname '^main-tray$' | head -1)
+    [ -n "$icon" ] || return 1
     for panel in $(xsearch --class '^trayer$'); do
       xdotool windowraise "$panel" 2>/dev/null
     done
     read -r x y w h < <(geometry_of "$icon")
     [ -n "$h" ] || return 1
     xdotool mousemove $((x + w / 2)) $((y + h / 2))
-    [ "$(geometry_of "$icon")" == "$x $y $w $h" ] && ! icon_covered "$icon" "$x" "$y" "$w" "$h" && return 0
-    sleep 0.5
+    if [ "$(geometry_of "$icon")" == "$x $y $w $h" ] && ! icon_covered "$icon" "$x" "$y" "$w" "$h"; then
+      [ "$seen" == "$x $y $w $h" ] && return 0
+      seen="$x $y $w $h"
+    else
+      seen=""
+    fi
+    nap 0.5
   done
-  return 0
+  echo "# the tray icon stayed covered or kept moving: $(xdotool getmouselocation)"
+  return 1
 }
 tray_click() {  # button
   tray_point || return 1
