@@ -71,10 +71,13 @@ describe('page with the real host', { skip }, () => {
     } finally { await second.close(); }
   });
 
+  // The page's own schedule is kept out: with no place found it hands the host an empty one, which
+  // replaces the test's whenever its drawing comes after the test's call (late on a loaded machine).
   it('passes the host\'s "adhan-fire" to the page\'s alert routine', async () => {
     const { page, close } = await h.open({
       bridge: 'host', host,
-      instrument: 'window.__fired = []; window.fireAzan = function (isTest) { __fired.push(isTest); };',
+      instrument: 'window.__fired = []; window.fireAzan = function (isTest) { __fired.push(isTest); };' +
+        ' window.handHostSlots = function () {};',
     });
     try {
       await until(page, () => window.__calls.some((c) => c.listen === 'adhan-fire'));
