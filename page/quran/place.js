@@ -5,6 +5,9 @@
 // whenever the text reflows without being reopened.
 var readerPlace = null;
 var placeQueued = false;
+// Where the frame's smooth scroll to a verse asked for ends (its scrollTop), while it is under way;
+// null otherwise. Its steps are not the reader's place: the asked verse at its end is.
+var placeScrollEnd = null;
 
 // What a place is kept by: the verses (also the inline ones of the full-page view) and the lines of
 // a mushaf page. They begin in reading order down the frame, so their tops never decrease.
@@ -72,6 +75,17 @@ function putBackPlace(frame, shape) {
   p.scrollTop = frame.scrollTop;
 }
 
+// A verse asked for is brought to the frame's scroll position end by a smooth scroll: its place is
+// the verse where that scroll ends. A reflow on the way puts it there at once, where putting back a
+// step of the scroll would stop the scroll short of the verse.
+function askReaderPlace(el, end) {
+  var frame = document.getElementById('quranReader');
+  if (!frame || !el) return;
+  var top = el.getBoundingClientRect().top - frameTopEdge(frame) + frame.scrollTop - end;
+  readerPlace = { el: el, above: false, at: top, shape: readerShape(frame), scrollTop: end };
+  placeScrollEnd = end;
+}
+
 function keepReaderPlace() {
   var frame = document.getElementById('quranReader');
   if (!frame || !readerBody() || !frame.clientHeight) return; // hidden: nothing laid out to keep
@@ -80,7 +94,12 @@ function keepReaderPlace() {
   var kept = p && (!p.el || p.el.isConnected);
   if (kept && p.el && shape !== p.shape) {
     putBackPlace(frame, shape);
+    placeScrollEnd = null;
     return;
+  }
+  if (placeScrollEnd !== null) {
+    if (kept && Math.abs(frame.scrollTop - placeScrollEnd) > 1) return; // the asked scroll goes on
+    placeScrollEnd = null;
   }
   // The scroll of a put-back changes nothing: the place stays as it was taken, free of rounding.
   if (kept && shape === p.shape && frame.scrollTop === p.scrollTop) return;
@@ -93,6 +112,12 @@ function watchReaderPlace() {
   var frame = document.getElementById('quranReader');
   var body = readerBody();
   if (!frame || !body || typeof ResizeObserver !== 'function') return;
+  // The user's own scrolling ends an asked scroll's hold on the place.
+  var userScrolls = function () { placeScrollEnd = null; };
+  ['wheel', 'touchstart', 'pointerdown'].forEach(function (type) {
+    frame.addEventListener(type, userScrolls, { passive: true });
+  });
+  document.addEventListener('keydown', userScrolls, { passive: true });
   frame.addEventListener('scroll', function () {
     if (placeQueued) return;
     placeQueued = true;

@@ -63,7 +63,9 @@ function showInReader(el) {
   var at = frame.scrollTop + (er.top - top) - (seenTop - (top - move));
   if (er.height < seenHeight) at -= (seenHeight - er.height) / 2;
   var maxFrame = Math.max(0, frame.scrollHeight - frame.clientHeight);
-  frame.scrollTo({ top: Math.min(Math.max(0, at), maxFrame), behavior: 'smooth' });
+  var end = Math.min(Math.max(0, at), maxFrame);
+  askReaderPlace(el, end);
+  frame.scrollTo({ top: end, behavior: 'smooth' });
   if (Math.abs(move) >= 1) window.scrollTo({ top: window.scrollY + move, behavior: 'smooth' });
 }
 

@@ -123,6 +123,26 @@ describe('the frame after opening', () => {
   // The window resized or another Qur'an font: the text reflows, the verse read stays at the top, in
   // the verse-by-verse view and in the full-page view (where verses run on within lines). Chromium's
   // own scroll anchoring is turned off in the frame, as the desktop's web view has none.
+  // The frame's place is noted as it scrolls; a reflow while it scrolls smoothly to a verse asked for
+  // (text above it growing, as a late web font does) must not put back a step of that scroll and stop
+  // it short of the verse.
+  it('a verse asked for still ends centred when the text reflows on the way to it', { timeout: 60000 }, async () => withReader(async (h) => {
+    await h.answer('quran_surah', { ok: hostRows(67, 30) });
+    await h.page.evaluate(() => { document.getElementById('quranReader').style.overflowAnchor = 'none'; goAyah(67, 20); });
+    const midway = await h.page.evaluate(async () => {
+      const frame = document.getElementById('quranReader');
+      const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      for (let i = 0; i < 100 && frame.scrollTop === 0; i++) await frames();
+      await frames();
+      const at = frame.scrollTop;
+      document.querySelector('#ay-67-2 .ay-tr').textContent += ' and more words'.repeat(40);
+      return at;
+    });
+    assert.ok(midway > 0, 'the reflow came while the frame scrolled to the verse');
+    const at = await frameAtRest(h.page, 'ay-67-20');
+    assert.ok(Math.abs(at.fromCentre) <= 2, `verse 20 stands ${at.fromCentre} px from the centre`);
+  }));
+
   it('a verse read at the frame\'s top stays there when the text reflows', { timeout: 60000 }, async () => withReader(async (h) => {
     // Verses of many lengths, so that each width wraps them anew.
     const rows = hostRows(18, 60).map((r, i) => ({ ...r, ar: Array.from({ length: 6 + (i * 7) % 40 }, (_, k) => `كلمة${k}`).join(' ') }));
