@@ -165,7 +165,18 @@ describe('the frame after opening', () => {
       await h.page.selectOption('#qFontSel', "'Amiri Quran','Scheherazade New','Amiri',serif");
       await h.answer('quran_surah', { ok: rows });
       await h.page.selectOption('#qViewSel', view);
+      // A change of view opens the surah shown again in that view; the surah is opened once that
+      // drawing is done, and measured once its own drawing has replaced it (until then the verse ids
+      // may still be those drawn before, late on a loaded machine).
+      const kind = view === 'page' ? 'mus-ay' : 'ayah';
+      if (view === 'page') await until(h.page, () => document.querySelector('#readerBody .mus-ay'));
+      await h.page.evaluate(() => { window.__drawnHead = document.querySelector('#readerBody .r-head'); });
       await h.page.click('#browseList .b-row[data-key="s18"]');
+      await until(h.page, (cls) => {
+        const head = document.querySelector('#readerBody .r-head');
+        const last = document.getElementById('ay-18-60');
+        return head && head !== window.__drawnHead && last && last.classList.contains(cls);
+      }, kind);
       await frameAtRest(h.page, 'ay-18-60');
       await h.page.evaluate(() => {
         const frame = document.getElementById('quranReader');
