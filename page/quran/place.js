@@ -76,8 +76,8 @@ function putBackPlace(frame, shape) {
 }
 
 // A verse asked for is brought to the frame's scroll position end by a smooth scroll: its place is
-// the verse where that scroll ends. A reflow on the way puts it there at once, where putting back a
-// step of the scroll would stop the scroll short of the verse.
+// the verse where that scroll ends. A reflow on the way asks for it again, where putting back a step
+// of the scroll would stop the scroll short of the verse.
 function askReaderPlace(el, end) {
   var frame = document.getElementById('quranReader');
   if (!frame || !el) return;
@@ -93,8 +93,10 @@ function keepReaderPlace() {
   var p = readerPlace;
   var kept = p && (!p.el || p.el.isConnected);
   if (kept && p.el && shape !== p.shape) {
-    putBackPlace(frame, shape);
-    placeScrollEnd = null;
+    // On the way to a verse asked for, the verse is asked for again in the new layout: where it
+    // stands once shown depends on its own height and on what can be seen of the frame.
+    if (placeScrollEnd !== null) showInReader(p.el);
+    else putBackPlace(frame, shape);
     return;
   }
   if (placeScrollEnd !== null) {

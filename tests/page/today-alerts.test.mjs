@@ -332,6 +332,8 @@ describe('the du\'a after the adhan', () => {
     const h = await open({ failAudio: ['dua'], spies: [], storage: { lumara_azan_enable: '0' } });
     try {
       await h.page.evaluate(() => showPostAdhanDua());
+      // The fallback follows the clip's failure, late on a loaded machine; none follows it.
+      await until(h.page, () => window.__plays.filter((p) => /dua/.test(p.src)).length >= 2);
       await h.settle(800);
       const srcs = (await h.plays()).map((p) => p.src).filter((s) => /dua/.test(s));
       assert.deepEqual(srcs, ['https://lumara.test/dua-after-adhan.mp3', 'https://www.islamcan.com/audio/dua/dua-after-adhan.mp3']);
