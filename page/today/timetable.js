@@ -364,7 +364,6 @@ function renderTimings(t, date, before) {
 
 // Hands the host the coming adhans (moments: {at_ms, label} of the drawing, in order) at every drawing.
 function scheduleAdhansNative(moments) {
-  if (!bridgeHas('core')) return;
   var slots = [];
   // No alert may sound when alerts are off or on the unconfirmed fallback location: the host then
   // gets an empty list, which cancels what it had, and so does a day without any valid time.

@@ -181,10 +181,13 @@ panel_wheel() {  # button
   xdotool mousemove $((wx + 1180)) $((wy + 500)) click --repeat 30 --delay 20 "$1" mousemove $((wx + 125)) $((wy + 700))
   settle_panel
 }
+# The same parts as "x y w h", the order of lib.sh's window parts.
+HEAD_PART=("${HEAD_CROP[2]}" "${HEAD_CROP[3]}" "${HEAD_CROP[0]}" "${HEAD_CROP[1]}")
+PANEL_PART=("${PANEL_CROP[2]}" "${PANEL_CROP[3]}" "${PANEL_CROP[0]}" "${PANEL_CROP[1]}")
 # The screen's head and the panel's part compared are drawn alike twice in a row: a scroll has come
 # to rest (on a loaded machine that takes longer than usual).
-settle_head() { settle 30 "${HEAD_CROP[2]}" "${HEAD_CROP[3]}" "${HEAD_CROP[0]}" "${HEAD_CROP[1]}"; }
-settle_panel() { settle 30 "${PANEL_CROP[2]}" "${PANEL_CROP[3]}" "${PANEL_CROP[0]}" "${PANEL_CROP[1]}"; }
+settle_head() { settle 30 "${HEAD_PART[@]}"; }
+settle_panel() { settle 30 "${PANEL_PART[@]}"; }
 for theme in dark light; do
   if [ "$theme" == light ]; then
     window_click "${THEME_BTN[@]}"
@@ -196,7 +199,7 @@ for theme in dark light; do
   xdotool key End
   sleep 1
   screenshot "today-scrolled-$theme"
-  click_and_rest "${RAIL_QURAN[@]}" "${HEAD_CROP[2]}" "${HEAD_CROP[3]}" "${HEAD_CROP[0]}" "${HEAD_CROP[1]}"
+  click_and_rest "${RAIL_QURAN[@]}" "${HEAD_PART[@]}"
   screenshot "quran-after-scroll-$theme"
   head_crop "$WORK/head-opened.png"
   xdotool key Home
@@ -205,13 +208,13 @@ for theme in dark light; do
   expect "the Qur'an screen opens at its top after Today was scrolled ($theme)" cmp -s "$WORK/head-opened.png" "$WORK/head-top.png"
 
   [ "$theme" == light ] && window_click "${JUZ_TAB[@]}"
-  click_and_rest "${RAIL_TODAY[@]}" "${PANEL_CROP[2]}" "${PANEL_CROP[3]}" "${PANEL_CROP[0]}" "${PANEL_CROP[1]}"
+  click_and_rest "${RAIL_TODAY[@]}" "${PANEL_PART[@]}"
   panel_crop "$WORK/today-panel-top.ppm"
   panel_wheel 5
   panel_crop "$WORK/today-panel-end.ppm"
   expect "the Today settings scroll down ($theme)" not cmp -s "$WORK/today-panel-top.ppm" "$WORK/today-panel-end.ppm"
   screenshot "today-settings-scrolled-$theme"
-  click_and_rest "${RAIL_QURAN[@]}" "${PANEL_CROP[2]}" "${PANEL_CROP[3]}" "${PANEL_CROP[0]}" "${PANEL_CROP[1]}"
+  click_and_rest "${RAIL_QURAN[@]}" "${PANEL_PART[@]}"
   screenshot "quran-panel-after-today-$theme"
   panel_crop "$WORK/panel-opened.ppm"
   panel_wheel 4
