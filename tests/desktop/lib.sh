@@ -204,8 +204,50 @@ tray_point() {
   return 1
 }
 tray_click() {  # button
-  tray_point || return 1
-  xdotool click "$1"
+  if ! tray_point; then
+    echo "# no press was sent"
+    tray_report
+    return 1
+  fi
+  TRAY_PRESS="the pointer $(xdotool getmouselocation 2>&1), over $(windows_under_pointer) at $(date +%s.%N)"
+  xdotool click "$1" || { echo "# the press was not sent: $TRAY_PRESS"; tray_report; return 1; }
+}
+# The windows under the pointer, from the screen's top level down to the deepest one on screen there
+# (the one a press goes to).
+windows_under_pointer() {
+  local X Y SCREEN WINDOW w id size pos found bx by bw bh chain=""
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  w=$(xwininfo -root | awk '/Window id:/{print $4}')
+  while :; do
+    found=""
+    while read -r id size pos; do
+      bw=${size%%x*} bh=${size#*x} bh=${bh%%[+-]*}
+      read -r bx by < <(sed -E 's/^\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/' <<<"$pos")
+      ((bx <= X && X < bx + bw && by <= Y && Y < by + bh)) && mapped "$id" && { found=$id; break; }
+    done < <(xwininfo -children -id "$w" 2>/dev/null | awk '$1 ~ /^0x/ {print $1, $(NF-1), $NF}')
+    [ -n "$found" ] || break
+    chain+="$found ($(xdotool getwindowclassname "$found" 2>/dev/null)) > "
+    w=$found
+  done
+  echo "${chain% > }"
+}
+# What a click meant for the tray icon met, for a check that failed: the program's icon windows with
+# their map state, geometry and parent, the tray host's panels with what they hold, the notification
+# daemon's bubbles, the pointer and the windows under it, and the notifications sent so far.
+tray_report() {
+  local w
+  for w in $(xsearch --classname '^main-tray$'); do
+    echo "# tray icon $w: $(xwininfo -id "$w" 2>&1 | awk '/Map State/{print $3}'), at $(geometry_of "$w"), in $(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')"
+  done
+  for w in $(xsearch --class '^trayer$'); do
+    xwininfo -tree -id "$w" 2>&1 | grep -E '^ +0x' | sed "s/^/# panel $w: /"
+  done
+  for w in $(xsearch --onlyvisible --classname '^notification-daemon$'); do
+    echo "# the daemon's window $w on screen: $(xdotool getwindowname "$w" 2>/dev/null), at $(geometry_of "$w")"
+  done
+  echo "# the press: ${TRAY_PRESS:-none}"
+  echo "# now: the pointer $(xdotool getmouselocation 2>&1), over $(windows_under_pointer) at $(date +%s.%N)"
+  [ -f "$WORK/notify.log" ] && grep -E 'time=|^ +string' "$WORK/notify.log" | sed 's/^/# notify.log: /' | tail -40
 }
 tray_embedded() {
   local icon

@@ -78,8 +78,13 @@ expect "Activate shows the window" wait_for 20 mapped "$W"
 stop_watcher
 expect "the watcher gone, the XEmbed icon is back" wait_for 30 tray_embedded
 hide_window
-tray_click 1
-expect "a left click on the XEmbed icon shows the window" wait_for 20 mapped "$W"
+expect "the XEmbed icon is clicked" tray_click 1
+if wait_for 20 mapped "$W"; then
+  pass "a left click on the XEmbed icon shows the window"
+else
+  fail "a left click on the XEmbed icon shows the window"
+  tray_report
+fi
 start_watcher "$WORK/items-3.log" || fail "the stand-in watcher owns its name"
 expect "a restarted watcher gets the item again" \
   wait_for 30 registered "$WORK/items-3.log" 1
