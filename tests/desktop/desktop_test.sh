@@ -76,8 +76,8 @@ expect "the tray icon is embedded in the tray host" wait_for 30 tray_embedded
 expect "closing hides the window" wait_for 20 unmapped "$W"
 sleep 1
 expect "the program keeps running in the tray" alive "$P1"
-tray_click 1
-expect "a left click on the tray icon shows the window" wait_for 20 mapped "$W"
+expect "the tray icon is clicked" tray_click 1
+expect_click_shows "a left click on the tray icon shows the window"
 sleep 0.5
 expect "a left click opens no menu" not menu_open "$TESTPAGE"
 

@@ -203,14 +203,28 @@ tray_point() {
   echo "# the tray icon stayed covered or kept moving: $(xdotool getmouselocation)"
   return 1
 }
-tray_click() {  # button
+# tray_point, and what lies under the pointer noted for tray_report; when the icon cannot take a
+# click, what it met is reported.
+tray_aim() {
   if ! tray_point; then
     echo "# no press was sent"
     tray_report
     return 1
   fi
   TRAY_PRESS="the pointer $(xdotool getmouselocation 2>&1), over $(windows_under_pointer) at $(date +%s.%N)"
-  xdotool click "$1" || { echo "# the press was not sent: $TRAY_PRESS"; tray_report; return 1; }
+}
+tray_click() {  # button
+  tray_aim || return 1
+  xdotool click "$1" || { echo "# the press was not sent"; tray_report; return 1; }
+}
+# After a left click on the tray icon: the window W maps, else what the click met is reported.
+expect_click_shows() {  # description
+  if wait_for 20 mapped "$W"; then
+    pass "$1"
+  else
+    fail "$1"
+    tray_report
+  fi
 }
 # The windows under the pointer, from the screen's top level down to the deepest one on screen there
 # (the one a press goes to).
@@ -280,10 +294,11 @@ geometry_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute
 # comes up away from the menu more than half a second after the press, and a loaded X server can
 # stamp a plain click's release that late.
 menu_press() {  # program
-  tray_point || { echo "# no tray icon to click"; return 1; }
+  tray_aim || return 1
   xdotool mousedown 3
   wait_for 20 menu_open "$1" && return 0
-  echo "# the tray menu did not open; the pointer: $(xdotool getmouselocation)"
+  echo "# the tray menu did not open"
+  tray_report
   xdotool mouseup 3
   return 1
 }

@@ -77,14 +77,12 @@ sni activate "$ITEM_SERVICE" "$ITEM_PATH"
 expect "Activate shows the window" wait_for 20 mapped "$W"
 stop_watcher
 expect "the watcher gone, the XEmbed icon is back" wait_for 30 tray_embedded
+# The page's notifications, its own and the adhan's, are sent before its end: a bubble that maps over
+# the tray host between the look at the icon and the press takes the click (and closes on it).
+expect "the test page ran to its end" wait_for 120 page_done
 hide_window
 expect "the XEmbed icon is clicked" tray_click 1
-if wait_for 20 mapped "$W"; then
-  pass "a left click on the XEmbed icon shows the window"
-else
-  fail "a left click on the XEmbed icon shows the window"
-  tray_report
-fi
+expect_click_shows "a left click on the XEmbed icon shows the window"
 start_watcher "$WORK/items-3.log" || fail "the stand-in watcher owns its name"
 expect "a restarted watcher gets the item again" \
   wait_for 30 registered "$WORK/items-3.log" 1
