@@ -155,6 +155,12 @@ toplevel_of() {  # window
   return 1
 }
 
+# "x y w h" on the screen of a window as xwininfo lists children: its size WxH+x+y (the place in its
+# parent) and its place on the screen, +X+Y (either may be negative: +-100).
+listed_rect() {  # size place
+  local h=${1#*x} place=${2#+}
+  echo "${place%%+*} ${place#*+} ${1%%x*} ${h%%[+-]*}"
+}
 # Whether a window on screen lies over the icon's rectangle x y w h above the tray host's panel: it
 # would take a click meant for the icon. (On a 1280-wide screen a bubble of the daemon covers the
 # tray host at the top right, and a new one maps above the panel; with no window manager the
@@ -169,8 +175,7 @@ icon_covered() {  # icon x y w h
   while read -r id size pos; do
     [ $((id)) -eq "$panel" ] && return 1
     [[ $shown == *" $((id)) "* ]] || continue
-    bw=${size%%x*} bh=${size#*x} bh=${bh%%[+-]*}
-    read -r bx by < <(sed -E 's/^\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/' <<<"$pos")
+    read -r bx by bw bh <<<"$(listed_rect "$size" "$pos")"
     ((bx < $1 + $3 && $1 < bx + bw && by < $2 + $4 && $2 < by + bh)) && return 0
   done < <(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1, $(NF-1), $NF}')
   return 1
@@ -235,12 +240,11 @@ windows_under_pointer() {
   while :; do
     found=""
     while read -r id size pos; do
-      bw=${size%%x*} bh=${size#*x} bh=${bh%%[+-]*}
-      read -r bx by < <(sed -E 's/^\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2/' <<<"$pos")
+      read -r bx by bw bh <<<"$(listed_rect "$size" "$pos")"
       ((bx <= X && X < bx + bw && by <= Y && Y < by + bh)) && mapped "$id" && { found=$id; break; }
     done < <(xwininfo -children -id "$w" 2>/dev/null | awk '$1 ~ /^0x/ {print $1, $(NF-1), $NF}')
     [ -n "$found" ] || break
-    chain+="$found ($(xdotool getwindowclassname "$found" 2>/dev/null)) > "
+    chain+="$found \"$(xdotool getwindowname "$found" 2>/dev/null)\" > "
     w=$found
   done
   echo "${chain% > }"
