@@ -181,13 +181,26 @@ icon_covered() {  # icon x y w h
   return 1
 }
 
+# Takes away every notification sent so far, shown or still on its way (the daemon numbers them
+# from 1): a bubble that the daemon maps late, after a look has found the tray icon uncovered, takes
+# the press meant for it.
+close_notifications() {
+  local id sent
+  sent=$(grep -c 'member=Notify$' "$WORK/notify.log" 2>/dev/null)
+  for ((id = 1; id <= ${sent:-0}; id++)); do
+    gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+      --method org.freedesktop.Notifications.CloseNotification "$id" >/dev/null 2>&1
+  done
+  return 0
+}
 # The pointer on the middle of the tray icon's window, embedded in the tray host, once the icon can
-# take a click there: the tray host raised above the other windows (no window manager keeps the panel
-# on top, and the program raises its window when it shows it), no window over the icon (a
-# notification bubble goes when its time is up), and the icon where it was half a second before (the
-# tray host moves its icons when another one joins or leaves). Fails when that does not come.
+# take a click there: the notifications sent so far taken away, the tray host raised above the other
+# windows (no window manager keeps the panel on top, and the program raises its window when it shows
+# it), no window over the icon, and the icon where it was half a second before (the tray host moves
+# its icons when another one joins or leaves). Fails when that does not come.
 tray_point() {
   local panel icon x y w h seen="" end=$((SECONDS + 60))
+  close_notifications
   while ((SECONDS < end)); do
     icon=$(xsearch --classname '^main-tray$' | head -1)
     [ -n "$icon" ] || return 1
