@@ -241,9 +241,11 @@ describe('"Stop adhan" after a recording that could not play', () => {
         await until(h.page, () => !!_duaAudio && !_duaAudio.paused && _duaAudio.currentTime > 0);
         await h.page.evaluate(() => { window.__dua = _duaAudio; });
         await h.page.evaluate('window.stopAdhan && window.stopAdhan()');
-        assert.equal(await h.page.evaluate(() => window.__dua.paused), true);
-        await h.settle(2500); // past the clip's own end
-        assert.equal(await h.page.evaluate(() => window.__dua.paused && window.__dua.currentTime < 1.9), true);
+        const [paused, stoppedAt] = await h.page.evaluate(() => [window.__dua.paused, window.__dua.currentTime]);
+        assert.equal(paused, true);
+        await h.settle(2500);
+        // Stopped where it was, not played on nor to its end.
+        assert.deepEqual(await h.page.evaluate(() => [window.__dua.paused, window.__dua.ended, window.__dua.currentTime]), [true, false, stoppedAt]);
         assert.notEqual(await h.page.$('#duaOverlay'), null, 'the card stays open');
         assert.equal((await h.plays()).filter((p) => /dua/.test(p.src)).length, c.duaPlays);
       } finally {

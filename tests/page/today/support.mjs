@@ -31,9 +31,12 @@ export function wavClip(seconds = 0.25, rate = 8000) {
 }
 const CLIP = wavClip();
 const LONG_CLIP = wavClip(2);
-// Adhan recordings get a longer clip, so that a test can see the adhan while it plays.
+const LASTING_CLIP = wavClip(60);
+// Adhan recordings get a longer clip, so that a test can see the adhan while it plays; the clips a
+// test names as long last a minute, so that it can stop them while they sound however slow its steps.
 function clipFor(url, opts) {
-  return /azan/.test(url) || (opts.longAudio || []).some((re) => new RegExp(re).test(url)) ? LONG_CLIP : CLIP;
+  if ((opts.longAudio || []).some((re) => new RegExp(re).test(url))) return LASTING_CLIP;
+  return /azan/.test(url) ? LONG_CLIP : CLIP;
 }
 
 export async function launch() {
@@ -144,7 +147,7 @@ async function routeAll(context, opts, requests) {
  * (initial localStorage / sessionStorage), ip, search, reverse, timings (service fixtures),
  * geolocation ({latitude, longitude} to grant the device position), viewport, refusePlay, failAudio,
  * hangAudio (recordings that are never answered, like a stalled network),
- * longAudio (clips that get the long stand-in, as the recordings do), audioFault ({match, kind}: the
+ * longAudio (clips that last a minute, to be stopped while they sound), audioFault ({match, kind}: the
  * matching clips fail as kind 'offline', '404' or 'undecodable'; kind null lets them through again).
  */
 export async function openPage(browser, opts = {}) {
