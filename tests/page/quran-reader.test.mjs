@@ -22,13 +22,14 @@ async function openAndWait(h, n = 1, rows = 7) {
 }
 
 describe('the frame after opening', () => {
-  // In the page: the reader's frame, still for 300 ms, and where verse id stands in it.
+  // In the page: the reader's frame, still for 300 ms with no smooth scroll to a verse under way (on a
+  // loaded machine the steps of one can stall for longer than that), and where verse id stands in it.
   async function frameAtRest(page, id) {
     await until(page, (v) => !!document.getElementById(v), id);
     return page.evaluate(async (v) => {
       const frame = document.getElementById('quranReader');
       let last = -1;
-      for (let still = 0; still < 6;) {
+      for (let still = 0; still < 6 || placeScrollEnd !== null;) {
         await new Promise((r) => setTimeout(r, 50));
         if (frame.scrollTop === last) still++; else { still = 0; last = frame.scrollTop; }
       }
@@ -143,7 +144,8 @@ describe('the frame after opening', () => {
     assert.ok(Math.abs(at.fromCentre) <= 2, `verse 20 stands ${at.fromCentre} px from the centre`);
   }));
 
-  it('a verse read at the frame\'s top stays there when the text reflows', { timeout: 60000 }, async () => withReader(async (h) => {
+  // (Fourteen reflows, each measured at rest: its time bound is four times the other cases'.)
+  it('a verse read at the frame\'s top stays there when the text reflows', { timeout: 240000 }, async () => withReader(async (h) => {
     // Verses of many lengths, so that each width wraps them anew.
     const rows = hostRows(18, 60).map((r, i) => ({ ...r, ar: Array.from({ length: 6 + (i * 7) % 40 }, (_, k) => `كلمة${k}`).join(' ') }));
     // Where the frame's top shows verse 37 (the page itself kept at its top).
