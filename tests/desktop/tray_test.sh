@@ -77,8 +77,8 @@ sni activate "$ITEM_SERVICE" "$ITEM_PATH"
 expect "Activate shows the window" wait_for 20 mapped "$W"
 stop_watcher
 expect "the watcher gone, the XEmbed icon is back" wait_for 30 tray_embedded
-# The page's notifications, its own and the adhan's, are sent before its end: a bubble that maps over
-# the tray host between the look at the icon and the press takes the click (and closes on it).
+# The page's notifications, its own and the adhan's, are all sent by its end, so that the click takes
+# away every bubble that could map over the tray host and take the press (and close on it).
 expect "the test page ran to its end" wait_for 120 page_done
 hide_window
 expect "the XEmbed icon is clicked" tray_click 1
