@@ -41,8 +41,21 @@ painted() {  # light | dark
 settled() {  # the theme the click turns to
   window_click "${THEME_BUTTON[@]}"
   xdotool mousemove 0 0  # no tooltip over the screenshot
-  wait_for 120 kv_is lumara_theme "$1" || fail "the page handles the clicks (theme $1)"
+  if ! wait_for 120 kv_is lumara_theme "$1"; then
+    fail "the page handles the clicks (theme $1)"
+    unsettled_report "$1"
+  fi
   wait_for 120 painted "$1" || fail "the window paints the $1 theme"
+}
+# What the window showed when a click was not handled: the screen, the windows on it, the stored
+# theme and the program's log.
+unsettled_report() {  # theme
+  screenshot "bookmarks-unsettled-$1-$SECONDS"
+  echo "# the window at $(geometry_of "$W"); the stored theme: [$(kv lumara_theme)]; windows on screen:"
+  for w in $(xsearch --onlyvisible --name ''); do
+    echo "#   $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" at $(geometry_of "$w")"
+  done
+  grep -v '^ALSA lib\|^AL lib' "$WORK/run-bookmarks.log" | tail -20 | sed 's/^/# log: /'
 }
 sql_quote() { printf "'%s'" "${1//\'/\'\'}"; }
 
