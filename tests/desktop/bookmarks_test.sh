@@ -48,7 +48,7 @@ settled() {  # the theme the click turns to
   wait_for 120 painted "$1" || fail "the window paints the $1 theme"
 }
 # What the window showed when a click was not handled: the screen, the windows on it, the stored
-# theme and the program's log.
+# theme, the program's log and the state of its processes.
 unsettled_report() {  # theme
   screenshot "bookmarks-unsettled-$1-$SECONDS"
   echo "# the window at $(geometry_of "$W"); the stored theme: [$(kv lumara_theme)]; windows on screen:"
@@ -56,6 +56,12 @@ unsettled_report() {  # theme
     echo "#   $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" at $(geometry_of "$w")"
   done
   grep -v '^ALSA lib\|^AL lib' "$WORK/run-bookmarks.log" | tail -20 | sed 's/^/# log: /'
+  # A web process that is gone, stopped or spinning tells a stalled page from a click that went astray.
+  for pass in now "5 s later"; do
+    [ "$pass" == now ] || sleep 5
+    echo "# the program's processes $pass (pid, state, processor time, wait channel, name):"
+    ps -o pid=,stat=,time=,wchan:24=,comm= -p "$PROG" --ppid "$PROG" | sed 's/^/#   /'
+  done
 }
 sql_quote() { printf "'%s'" "${1//\'/\'\'}"; }
 
