@@ -16,6 +16,10 @@ BM_TAB_HADITH=(365 170)
 BM_ROW2_REMOVE=(973 238)
 HAD_SEARCH=(582 142)
 THEME_BUTTON=(200 55)
+# Parts of the Hadith screen (x y w h): the search box's edges clear of its text and its clear
+# button, and the chapters below it.
+HAD_BOX_EDGE=(620 112 200 56)
+HAD_LIST=(256 176 640 120)
 
 VERSES='[{"s":2,"a":255,"label":"Al-Baqarah","text":"Allah — there is no deity except Him"},{"s":36,"a":1,"label":"Ya-Sin","text":""}]'
 VERSE_KEPT='[{"s":2,"a":255,"label":"Al-Baqarah","text":"Allah — there is no deity except Him"}]'
@@ -89,9 +93,17 @@ screenshot bookmarks-hadith
 window_click "${RAIL_HADITH[@]}"
 settled light
 screenshot hadith-chapters
+# The web view takes key presses and clicks on two queues of their own: on a loaded machine a click
+# overtakes keys still waiting, and keys sent before the box has the focus go to the theme button
+# clicked last (its Return turns the theme again). So the keys wait for the box's focus ring, and
+# the theme click for the search's view in place of the chapters.
+mark_part "${HAD_BOX_EDGE[@]}"
 window_click "${HAD_SEARCH[@]}"
+expect "the search box takes the focus" wait_for 60 part_changed "${HAD_BOX_EDGE[@]}"
+mark_part "${HAD_LIST[@]}"
 xdotool type --delay 40 "patience"
 xdotool key Return
+expect "the typed search runs" wait_for 120 part_changed "${HAD_LIST[@]}"
 settled dark
 screenshot hadith-search
 
