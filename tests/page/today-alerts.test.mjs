@@ -406,8 +406,14 @@ describe('the audio context', () => {
     try {
       await h.page.mouse.click(5, 5);
       await until(h.page, () => _actx !== null && _actx.state === 'suspended', undefined, 15000);
-      await h.page.evaluate(() => beep());
-      await until(h.page, () => _actx.state === 'running', undefined, 15000);
+      // The beeps last under a second: on a loaded machine a poll can miss the running context
+      // altogether, so the states it passes through are kept as they come.
+      await h.page.evaluate(() => {
+        window.__actxStates = [];
+        _actx.addEventListener('statechange', () => window.__actxStates.push(_actx.state));
+        beep();
+      });
+      await until(h.page, () => window.__actxStates.includes('running'), undefined, 15000);
       await until(h.page, () => _actx.state === 'suspended' && _beeping === 0, undefined, 15000);
     } finally {
       await h.close();
