@@ -28,10 +28,19 @@ describe('the frame after opening', () => {
     await until(page, (v) => !!document.getElementById(v), id);
     return page.evaluate(async (v) => {
       const frame = document.getElementById('quranReader');
+      const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       let last = -1;
-      for (let still = 0; still < 6 || placeScrollEnd !== null;) {
-        await new Promise((r) => setTimeout(r, 50));
-        if (frame.scrollTop === last) still++; else { still = 0; last = frame.scrollTop; }
+      for (;;) {
+        for (let still = 0; still < 6 || placeScrollEnd !== null;) {
+          await new Promise((r) => setTimeout(r, 50));
+          if (frame.scrollTop === last) still++; else { still = 0; last = frame.scrollTop; }
+        }
+        // Reading the frame lays the text out, with a font that has just arrived too, but the reader
+        // puts its place back from the resize it observes at the next frame drawn; timers run on while
+        // a loaded machine draws no frame. So at rest is also: no font loading, and a frame drawn since.
+        await document.fonts.ready;
+        await frames();
+        if (document.fonts.status === 'loaded' && frame.scrollTop === last && placeScrollEnd === null) break;
       }
       const f = frame.getBoundingClientRect();
       const el = document.getElementById(v).getBoundingClientRect();
