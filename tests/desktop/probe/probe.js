@@ -7,6 +7,12 @@
   if (!shell) return;
   var invoke = shell.core.invoke;
   var done = '';
+  // Each look is a round trip through the host and its database, about a quarter of a processor
+  // at 15 ms apart: quick while a test is sending scripts, slower once it has sent none for a while
+  // (waiting for the clock, or done with the page), so that the page under test is not slowed.
+  var QUICK_MS = 15;
+  var IDLE_MS = 200;
+  var lastScript = Date.now();
   function answer(id, text) {
     return invoke('kv_set', { key: 'probe_out', value: id + '\n' + text });
   }
@@ -17,11 +23,14 @@
       var id = value.slice(0, cut);
       if (cut < 0 || id === done) return;
       done = id;
+      lastScript = Date.now();
       return Promise.resolve()
         .then(function () { return (0, eval)('(async function () {\n' + value.slice(cut + 1) + '\n})')(); })
         .then(function (result) { return answer(id, 'ok:' + JSON.stringify(result === undefined ? null : result)); },
           function (error) { return answer(id, 'err:' + (error && error.message ? error.name + ': ' + error.message : String(error))); });
-    }).catch(function () {}).then(function () { setTimeout(tick, 15); });
+    }).catch(function () {}).then(function () {
+      setTimeout(tick, Date.now() - lastScript < 2000 ? QUICK_MS : IDLE_MS);
+    });
   }
   tick();
 })();
