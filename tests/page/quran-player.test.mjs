@@ -311,11 +311,23 @@ describe('verse of the day', () => {
     try {
       await until(h.page, () => /Al-Faatiha 1:6/.test(document.getElementById('vmRef').textContent));
       assert.equal(await h.page.evaluate(() => document.getElementById('vmTr').textContent), '“Guide us to the straight path -”');
-      // The next day's verse (2:152) has no fixture: nothing is painted over the card.
+      // The next day's verse (2:152) has no fixture: nothing is painted over the card. The online
+      // copy is asked for once the host has answered; its failure is awaited as the page sees it, as
+      // a loaded machine may take longer than any fixed pause over the two round trips.
+      await h.page.evaluate(() => {
+        const online = loadDailyVerseApi;
+        window.__online = [];
+        loadDailyVerseApi = (s, a) => {
+          const reply = online(s, a);
+          reply.then(() => window.__online.push('answered'), () => window.__online.push('failed'));
+          return reply;
+        };
+      });
       await h.page.clock.setSystemTime(at('2027-01-02T12:00:00Z'));
       await h.run(1500);
       await until(h.page, () => _dailyDayIdx === 2);
-      await h.settle(300);
+      await until(h.page, () => window.__online.length > 0);
+      assert.deepEqual(await h.page.evaluate(() => window.__online), ['failed']);
       assert.ok(h.textRequests().some((u) => u.includes('/ayah/2:152/editions/quran-uthmani,en.ahmedali')));
       assert.deepEqual((await h.calls('quran_surah')).map((c) => c.args.surah), [1, 2]);
       assert.doesNotMatch(await h.page.evaluate(() => document.getElementById('vmRef').textContent), /2:152/);
