@@ -9,6 +9,7 @@ WORK="$(mktemp -d)"
 mkdir -p "$ARTIFACTS"
 STARTED=()
 cleanup() {
+  sql_close
   for pid in "${STARTED[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$WORK"
@@ -16,6 +17,7 @@ cleanup() {
 trap cleanup EXIT
 
 use_home() {
+  sql_close
   export HOME="$WORK/$1"
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
   export XDG_CACHE_HOME="$HOME/.cache" XDG_RUNTIME_DIR="$HOME/.run"
@@ -98,8 +100,65 @@ xsearch() {  # xdotool search arguments...
 minute_ahead() {  # seconds
   echo $(( ($(date +%s) + $1 + 59) / 60 * 60 ))
 }
-kv() { sqlite3 -cmd ".timeout 5000" "$DB" "SELECT value FROM kv WHERE key='$1'" 2>/dev/null; }
-kv_is() { [ "$(kv "$1")" == "$2" ]; }  # key value (read anew on each call: a condition to poll)
+# --- the profile's searches.db, read through one sqlite3 kept open ---------------------------------
+# The polls read the kv table many times a second, and a sqlite3 started for each read is a fork and
+# an exec: on a virtual machine they took a third of a probe test's processor. One sqlite3 serves the
+# profile's database instead: started by a read in the test's own shell, so that the command
+# substitutions share it (they run one at a time), it reads statements from a FIFO and ends each
+# answer with a line of its own. use_home closes it, since another profile is another file.
+SQL_DB="" SQL_PID="" SQL_IN="" SQL_OUT=""
+SQL_END="-- end of the answer --"
+sql_close() {
+  [ -n "$SQL_PID" ] || return 0
+  exec {SQL_IN}>&- {SQL_OUT}<&-
+  # Ended, not left to see its input close: every process started since it holds its input too.
+  kill "$SQL_PID" 2>/dev/null
+  wait "$SQL_PID" 2>/dev/null  # this shell's own is reaped; one a subshell inherited is not its child
+  SQL_DB="" SQL_PID="" SQL_IN="" SQL_OUT=""
+}
+sql_open() {
+  [ -n "$SQL_PID" ] && [ "$SQL_DB" == "$DB" ] && kill -0 "$SQL_PID" 2>/dev/null && return 0
+  # Not in a command substitution, whose sqlite3 would end with it; not before the program has made
+  # the file (or the test seeded it).
+  [ "$BASHPID" == "$$" ] && [ -f "$DB" ] || return 1
+  sql_close
+  rm -f "$WORK/sql-in" "$WORK/sql-out"
+  mkfifo "$WORK/sql-in" "$WORK/sql-out" || return 1
+  sqlite3 -batch -cmd ".timeout 5000" "$DB" < "$WORK/sql-in" > "$WORK/sql-out" 2>> "$WORK/sql-errors.log" &
+  SQL_PID=$!
+  # Read-write on our side of its input: a write never meets a closed pipe (a signal that would end
+  # the test) should it have ended; the answer's end is then missing and the read gives up.
+  exec {SQL_IN}<> "$WORK/sql-in" {SQL_OUT}< "$WORK/sql-out"
+  SQL_DB=$DB
+}
+# Runs STATEMENT on the profile's database: its rows, a line each, in SQL_ROWS. An error (a lock
+# held past five seconds, the file not there yet) leaves no rows; its text goes to sql-errors.log.
+# Where no sqlite3 is open, one runs for the statement.
+sql() {  # statement
+  local line n=0
+  SQL_ROWS=""
+  if sql_open; then
+    printf '%s;\n.print %s\n' "$1" "$SQL_END" >&"$SQL_IN"
+    while IFS= read -r -t 20 -u "$SQL_OUT" line; do
+      [ "$line" == "$SQL_END" ] && return 0
+      if ((n++)); then SQL_ROWS+=$'\n'; fi
+      SQL_ROWS+=$line
+    done
+    # No end of the answer: that sqlite3 is gone or stuck; this statement runs on its own.
+    sql_close
+    SQL_ROWS=""
+  fi
+  SQL_ROWS=$(sqlite3 -cmd ".timeout 5000" "$DB" "$1" 2>> "$WORK/sql-errors.log")
+}
+# The value of KEY in KV_VALUE, as a command substitution gives it (no trailing line ends); empty
+# when there is none.
+kv_read() {  # key
+  sql "SELECT value FROM kv WHERE key='$1'"
+  KV_VALUE=$SQL_ROWS
+  while [[ $KV_VALUE == *$'\n' ]]; do KV_VALUE=${KV_VALUE%$'\n'}; done
+}
+kv() { kv_read "$1"; printf '%s\n' "$KV_VALUE"; }
+kv_is() { kv_read "$1"; [ "$KV_VALUE" == "$2" ]; }  # key value (read anew on each call: a condition to poll)
 # Puts rows into the kv table of the profile's searches.db before the program starts.
 seed_kv() {  # key=value...
   mkdir -p "$(dirname "$DB")"
@@ -107,7 +166,7 @@ seed_kv() {  # key=value...
   local pair
   for pair in "$@"; do sqlite3 "$DB" "INSERT OR REPLACE INTO kv VALUES('${pair%%=*}','${pair#*=}')"; done
 }
-page_done() { [ "$(kv t_done)" == "yes" ]; }
+page_done() { kv_is t_done yes; }
 # The program's windows titled exactly "Lumara" (xdotool matches names without regard to case, and
 # the tray icon's window carries the title too).
 program_windows() {
@@ -541,23 +600,25 @@ item_menu_click() {  # label
 # Runs SCRIPT (the body of an async function) in the page of the running probe build and prints
 # what it returned, as JSON; fails with the page's error text, or when no answer comes in SECONDS.
 probe_eval() {  # seconds script
-  local id out end=$((SECONDS + $1))
+  local id out end=$((SECONDS + $1)) q="'"
   # Unique also when called in a command substitution, whose subshell cannot count for its caller:
   # a reused id would read the answer to an earlier script.
   id="$BASHPID-$EPOCHREALTIME"
-  sqlite3 -cmd ".timeout 5000" "$DB" \
-    "INSERT OR REPLACE INTO kv VALUES('probe_js', '$id' || char(10) || '$(sed "s/'/''/g" <<<"$2")')" || return 1
+  sql "INSERT OR REPLACE INTO kv VALUES('probe_js', '$id' || char(10) || '${2//$q/$q$q}');
+    SELECT count(*) FROM kv WHERE key='probe_js' AND substr(value, 1, length('$id') + 1) = '$id' || char(10)" &&
+    [ "$SQL_ROWS" == 1 ] || return 1
   while ((SECONDS < end)); do
-    out=$(kv probe_out)
+    kv_read probe_out
+    out=$KV_VALUE
     if [ "${out%%$'\n'*}" == "$id" ]; then
       # Answered: taken away, so that a page started again later does not run it a second time.
-      sqlite3 -cmd ".timeout 5000" "$DB" "DELETE FROM kv WHERE key='probe_js' AND value LIKE '$id' || char(10) || '%'"
+      sql "DELETE FROM kv WHERE key='probe_js' AND value LIKE '$id' || char(10) || '%'"
       out=${out#*$'\n'}
       if [[ $out == ok:* ]]; then echo "${out#ok:}"; return 0; fi
       echo "# page error: ${out#err:}" >&2
       return 1
     fi
-    nap 0.05
+    nap 0.02
   done
   echo "# the page did not answer the probe" >&2
   return 1
