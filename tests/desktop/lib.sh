@@ -146,7 +146,6 @@ sql() {  # statement
     done
     # No end of the answer: that sqlite3 is gone or stuck; this statement runs on its own.
     sql_close
-    SQL_ROWS=""
   fi
   SQL_ROWS=$(sqlite3 -cmd ".timeout 5000" "$DB" "$1" 2>> "$WORK/sql-errors.log")
 }
