@@ -97,12 +97,36 @@ sound_server_up() { pactl info >/dev/null 2>&1; }
 expect "the sound server runs" wait_for 30 sound_server_up
 
 TRACE=""
-# The trace's last window is stamped at or after the moment $1 (ms). One awk, not tail and cut in a
-# subshell: it is polled ten times a second for minutes.
-trace_reaches() { awk -v at="$1" '{ last = $1 } END { exit !(last ~ /^[0-9]+$/ && last + 0 >= at) }' "$TRACE" 2>/dev/null; }
+# The trace as it grows, read in the test's own shell where the polls run (ten times a second for
+# minutes: a process for each look was most of the test's processor): the moment of its last window,
+# and of its last window with sound. TRACE_PART holds a line not yet written whole.
+TRACE_FD="" TRACE_PART="" TRACE_LAST=0 TRACE_LAST_LOUD=0
+trace_follow() {
+  local line stamp rms
+  while :; do
+    if ! IFS= read -r line <&"$TRACE_FD"; then
+      TRACE_PART+=$line
+      return 0
+    fi
+    line=$TRACE_PART$line
+    TRACE_PART=""
+    stamp=${line%% *}
+    rms=${line#* }
+    rms=${rms%% *}
+    # The level has one decimal: in tenths it compares as a whole number.
+    [[ $stamp =~ ^[0-9]+$ && $rms =~ ^[0-9]+\.[0-9]$ ]] || continue
+    TRACE_LAST=$stamp
+    ((10#${rms/./} > LOUD * 10)) && TRACE_LAST_LOUD=$stamp
+  done
+}
+# The trace's last window is stamped at or after the moment $1 (ms).
+trace_reaches() { trace_follow; ((TRACE_LAST >= $1)); }
 start_level_trace() {  # artifact name
   TRACE="$ARTIFACTS/$1"
   : > "$TRACE"
+  [ -n "$TRACE_FD" ] && exec {TRACE_FD}<&-
+  exec {TRACE_FD}< "$TRACE"
+  TRACE_PART="" TRACE_LAST=0 TRACE_LAST_LOUD=0
   local fifo="$WORK/$1.fifo"
   mkfifo "$fifo"
   "$LEVEL_TRACE" 16000 440 880 < "$fifo" > "$TRACE" &
@@ -116,7 +140,7 @@ stop_level_trace() { kill "$RECORDER" 2>/dev/null; }
 # Moments (ms) of the trace's windows with sound, and what the trace says between two moments.
 first_sound_after() { awk -v from="$1" -v loud=$LOUD '$1 > from && $2 > loud { print $1; exit }' "$TRACE"; }
 # Whether a window with sound comes after the moment $1: its exit status, for the polls.
-sounded_after() { awk -v from="$1" -v loud=$LOUD '$1 > from && $2 > loud { found = 1; exit } END { exit !found }' "$TRACE" 2>/dev/null; }
+sounded_after() { trace_follow; ((TRACE_LAST_LOUD > $1)); }
 last_sound() { awk -v loud=$LOUD '$2 > loud { last = $1 } END { print last }' "$TRACE"; }
 silent_between() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 <= to && $2 > loud { bad = 1 } END { exit bad }' "$TRACE"; }
 sound_throughout() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 <= to { n++; if ($2 <= loud) bad = 1 } END { exit bad || n == 0 }' "$TRACE"; }
