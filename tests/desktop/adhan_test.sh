@@ -149,8 +149,18 @@ sound_throughout() { awk -v from="$1" -v to="$2" -v loud=$LOUD '$1 > from && $1 
 # starts or stops sharply spreads a little of it over every tone (the recording's first window
 # shows about 2 % at 880 Hz), and the beep carries about two thirds of its windows.
 tone_peak_between() { awk -v from="$1" -v to="$2" -v c="$3" '$1 > from && $1 <= to && $c * 4 >= $2 && $c > top { top = $c } END { printf "%d", top }' "$TRACE"; }
-# Whether a tone carries (four fifths of the level) every window with sound between two moments.
-tone_carries() { awk -v from="$1" -v to="$2" -v c="$3" -v loud=$LOUD '$1 > from && $1 <= to && $2 > loud { n++; if ($c < 0.8 * $2) bad = 1 } END { exit bad || n == 0 }' "$TRACE"; }
+# Whether a tone carries (four fifths of the level) every window with sound between two moments,
+# judged over the part of each window that sounds (the trace's last column): on a loaded machine the
+# player skips a stretch now and then, the sink's silence fills it, and a tone that sounds whole in
+# the rest of the window carries less of the whole window's level (in a window that sounds for a
+# share f, the tone's level over the whole window is f times its level over that part, the window's
+# level the square root of f times). A window whose sound lasts less than one period of the tone
+# cannot tell it.
+tone_carries() {  # from to column hz
+  awk -v from="$1" -v to="$2" -v c="$3" -v hz="$4" -v loud=$LOUD '
+    $1 > from && $1 <= to && $2 > loud && $NF * 0.1 >= 1 / hz { n++; if ($c < 0.8 * $2 * sqrt($NF)) bad = 1 }
+    END { exit bad || n == 0 }' "$TRACE"
+}
 between() { [ "$1" -ge "$2" ] && [ "$1" -le "$3" ]; }
 
 # --- the profile: prayer times typed in, the alert in the adhan mode, the du'a after it -----------
@@ -264,7 +274,7 @@ start_level_trace level-online.txt
 expect "the window stays hidden" none_mapped "$LUMARA"
 hear_adhan_onset "(a)" "the recording" 4000
 expect "it sounds on without a break" sound_throughout "$((ONSET + 100))" $((ONSET + 3000))
-expect "what sounds is the recording's 440 Hz" tone_carries "$ONSET" $((ONSET + 3000)) 3
+expect "what sounds is the recording's 440 Hz" tone_carries "$ONSET" $((ONSET + 3000)) 3 440
 expect "the recording came from the recordings host" grep -q ' GET /audio/adhan/azan1.mp3 ' "$SERVED"
 # Where the time to the first sound goes: the host's notification, the page's request.
 NOTIFIED=$(awk '/member=Notify/ { for (i = 1; i <= NF; i++) if ($i ~ /^time=/) { split(substr($i, 6), t, "."); printf "%.0f\n", t[1] * 1000 + int(substr(t[2] "000", 1, 3)) } }' "$WORK/notify.log" | tail -1)
@@ -333,7 +343,7 @@ trace_covers $((${ONSET:-$ADHAN_AT} + 4000))
 note_delay "(c) Dhuhr time to the end of the first window with sound" "${ONSET:+$((ONSET - ADHAN_AT))}"
 expect "Dhuhr is heard at its time" between "${ONSET:-0}" "$ADHAN_AT" $((ADHAN_AT + LATEST))
 ONSET=${ONSET:-$ADHAN_AT}
-expect "what sounds at Dhuhr is the recording's 440 Hz" tone_carries "$ONSET" $((ONSET + 3000)) 3
+expect "what sounds at Dhuhr is the recording's 440 Hz" tone_carries "$ONSET" $((ONSET + 3000)) 3 440
 expect "Dhuhr asked the recordings host for the recording again" grep -q ' GET /audio/adhan/azan1.mp3 ' "$SERVED"
 cp "$SERVED" "$ARTIFACTS/served-retry.log"
 expect "the window is still hidden" none_mapped "$LUMARA"

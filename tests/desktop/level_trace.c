@@ -1,9 +1,12 @@
 // Reads mono signed 16-bit little-endian samples (the machine's own order) from standard input and
 // prints one line per 100 ms of them: the wall-clock moment the window was read (ms since 1970),
-// its RMS level, and the level of each tone asked for (its amplitude as an RMS, by the Goertzel
-// filter), so that tones that sound together can still be told apart. The adhan desktop test reads
-// a sound server's monitor through it. The moment is when the samples arrived, so a sound is never
-// dated earlier than it was heard.
+// its RMS level, the level of each tone asked for (its amplitude as an RMS, by the Goertzel
+// filter), so that tones that sound together can still be told apart, and the share of the window
+// that sounds. The adhan desktop test reads a sound server's monitor through it. The moment is when
+// the samples arrived, so a sound is never dated earlier than it was heard.
+// A stretch the player skipped reaches the monitor as the sink's silence, exact zeros; the share
+// leaves out every run of zeros of a millisecond or more (a tone crosses zero in a sample or two),
+// so that what sounds in the rest of the window can be judged on its own.
 //   level-trace RATE [HZ...]
 #include <math.h>
 #include <stdint.h>
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
   double hz[MAX_TONES];
   for (int t = 0; t < tones; ++t) hz[t] = strtod(argv[2 + t], NULL);
   size_t n = (size_t)(rate / 10);
+  size_t silent_run = (size_t)(rate / 1000);
   int16_t* samples = malloc(n * sizeof *samples);
   if (samples == NULL) return 1;
   setvbuf(stdout, NULL, _IOLBF, 0);
@@ -45,11 +49,21 @@ int main(int argc, char** argv) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     double sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += (double)samples[i] * samples[i];
+    size_t zeros = 0, silent = 0;
+    for (size_t i = 0; i < n; ++i) {
+      sum += (double)samples[i] * samples[i];
+      if (samples[i] == 0) {
+        ++zeros;
+      } else {
+        if (zeros >= silent_run) silent += zeros;
+        zeros = 0;
+      }
+    }
+    if (zeros >= silent_run) silent += zeros;
     printf("%lld %.1f", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000,
            sqrt(sum / (double)n));
     for (int t = 0; t < tones; ++t) printf(" %.1f", tone_level(samples, n, hz[t], rate));
-    printf("\n");
+    printf(" %.3f\n", (double)(n - silent) / (double)n);
   }
   free(samples);
   return 0;
